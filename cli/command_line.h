@@ -1,9 +1,14 @@
 // brenvik-lookup's command line:
-//   brenvik-lookup [--server ENTRY] [--json] [--stats-origin URL] [--image-origin URL] [--demo] NAME
+//   brenvik-lookup [--server ENTRY] [--json] [--jobs N] [--timeout SECONDS]
+//                  [--stats-origin URL] [--image-origin URL] [--demo] NAME... | -
 // plus --help and --version. A value follows its option as the next argument or after "=";
-// "--" ends the options, so that a NAME may begin with "-".
+// "--" ends the options, so that a NAME may begin with "-". A NAME of "-" stands for the
+// names on standard input, one a line.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +25,12 @@ struct LookupOptions {
   bool demo = false;
   OriginOptions origins;
   std::optional<std::string> server;  // --server, UTF-8
-  std::string name;                   // NAME, UTF-8
+  std::size_t jobs = 4;               // --jobs: players looked up at once
+  std::optional<std::chrono::milliseconds> timeout;  // --timeout: each player's whole lookup
+  std::vector<std::string> names;     // NAME..., UTF-8 as given; "-" reads standard input
 };
+
+inline constexpr std::size_t kMostJobs = 16;
 
 // The options, or a one-line message on what is wrong with the arguments.
 struct ParsedCommandLine {
@@ -31,6 +40,18 @@ struct ParsedCommandLine {
 
 // `arguments` without the program's name.
 [[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The names to look up: `given` with each "-" replaced by the lines of `input` (one name a
+// line, its line end CR LF or LF; lines of only spaces and tabs skipped). "-" twice is an error.
+struct NameList {
+  std::vector<std::string> names;
+  std::string error;
+};
+[[nodiscard]] NameList ReadNames(const std::vector<std::string>& given, std::istream& input);
+
+// What is wrong with a name (UTF-8) such that it must not be sent: empty or blank, not UTF-8,
+// or holding a character GBK lacks (it would be sent as "?", another name). Nothing when fine.
+[[nodiscard]] std::optional<std::string> NameProblem(std::string_view name);
 
 // The index in the server list of an entry ("祖安(电信二)") or of the entry with that short
 // name ("电信二"), both UTF-8; nothing for any other text.

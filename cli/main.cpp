@@ -2,11 +2,13 @@
 // See HelpText() in cli/command_line.cpp for the options and the exit status.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/lookup_form.h"
+#include "cli/lookup_many.h"
 #include "cli/report.h"
 #include "lookup/downloads.h"
 #include "lookup/form_names.h"
@@ -20,8 +22,6 @@
 
 namespace {
 
-constexpr int kFound = 0;
-constexpr int kNotFound = 1;
 constexpr int kBadUsage = 2;
 constexpr int kNoPage = 3;
 
@@ -62,6 +62,18 @@ int main(int argc, char** argv) {
     server = *found;
   }
 
+  const cli::NameList nameList = [&] {
+    cli::NameList list = cli::ReadNames(options.names, std::cin);
+    for (std::size_t i = 0; list.error.empty() && i < list.names.size(); ++i) {
+      if (auto problem = cli::NameProblem(list.names[i])) {
+        list.error = "name " + std::to_string(i + 1) + " (\"" + list.names[i] + "\"): " + *problem;
+      }
+    }
+    if (list.error.empty() && list.names.empty()) list.error = "no NAME on standard input";
+    return list;
+  }();
+  if (!nameList.error.empty()) return Fail(kBadUsage, nameList.error);
+
   sample::SampleSite demoSite;
   Site site;
   if (options.demo) {
@@ -73,17 +85,22 @@ int main(int argc, char** argv) {
     site = *choice.site;
   }
 
-  cli::LookupForm form(Gbk(options.name), server);
-  NetworkDownloads downloads;
-  const QueryRequest request = BeginQuery(form, site);
-  const QueryResult result = FetchQuery(request, site, downloads);
-  ShowQuery(form, result);
-
-  if (options.json) {
-    Say(stdout, cli::JsonReport(request, result).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-  } else {
-    Say(stdout, cli::TextReport(form, result));
+  std::vector<cli::LookupForm> forms;
+  std::vector<QueryRequest> requests;
+  forms.reserve(nameList.names.size());
+  for (const std::string& name : nameList.names) {
+    forms.emplace_back(Gbk(name), server);
+    requests.push_back(BeginQuery(forms.back(), site));
   }
-  if (!result.pageArrived) return Fail(kNoPage, "the detail page could not be downloaded from " + request.address);
-  return result.page.Found() ? kFound : kNotFound;
+
+  cli::ReportWriter writer(options.json, requests.size() > 1);
+  NetworkDownloads downloads;
+  cli::LookupMany(requests, site, downloads, {.jobs = options.jobs, .timeout = options.timeout},
+                  [&](std::size_t index, cli::LookupOutcome&& outcome) {
+                    if (!outcome.timedOut) ShowQuery(forms[index], outcome.result);
+                    const cli::WrittenReport report = writer.Write(forms[index], requests[index], outcome);
+                    Say(stdout, report.out);
+                    if (!report.err.empty()) Say(stderr, report.err);
+                  });
+  return writer.ExitCode();
 }

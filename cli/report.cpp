@@ -100,4 +100,46 @@ nlohmann::ordered_json JsonReport(const QueryRequest& request, const QueryResult
   return out;
 }
 
+WrittenReport ReportWriter::Write(const LookupForm& form, const QueryRequest& request, const LookupOutcome& outcome) {
+  const QueryResult& result = outcome.result;
+  const bool failed = outcome.timedOut || !result.pageArrived;
+  failed_ = failed_ || failed;
+  notFound_ = notFound_ || (!failed && !result.page.Found());
+
+  const std::string name = Utf8(request.playerName);
+  const std::string server = Utf8(request.serverEntry);
+  const std::string address = Utf8(request.address);
+  const std::string reason = outcome.timedOut ? "timed out" : "the detail page could not be downloaded";
+  WrittenReport report;
+  if (failed) {
+    report.err = outcome.timedOut || several_
+                     ? "brenvik-lookup: " + name + " (" + server + "): " + reason + " (" + address + ")\n"
+                     : "brenvik-lookup: the detail page could not be downloaded from " + address + "\n";
+  }
+  const bool failedAlone = failed && !outcome.timedOut && !several_;  // as a single lookup always wrote
+  if (json_) {
+    nlohmann::ordered_json object;
+    if (failed && !failedAlone) {
+      object = {{"name", name}, {"server", server}, {"address", address}, {"error", reason}};
+    } else {
+      object = JsonReport(request, result);
+    }
+    report.out = object.dump(several_ ? -1 : 2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  } else {
+    if (several_) {
+      report.out = first_ ? "" : "\n";
+      report.out += "玩家：" + name + "  服务器：" + server + "\n";
+    }
+    if (failed && !failedAlone) {
+      if (several_) report.out += "失败：" + reason + "\n";
+    } else {
+      report.out += TextReport(form, result);
+    }
+  }
+  first_ = false;
+  return report;
+}
+
+int ReportWriter::ExitCode() const { return failed_ ? 3 : notFound_ ? 1 : 0; }
+
 }  // namespace brenvik::cli

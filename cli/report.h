@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/lookup_form.h"
+#include "cli/lookup_many.h"
 #include "lookup/query_stages.h"
 
 namespace brenvik::cli {
@@ -23,5 +24,36 @@ namespace brenvik::cli {
 // game whose icon cell the page has, "result" null where the window writes no line;
 // "gamesNote" is there when the icon check fails (the window's no-data message).
 [[nodiscard]] nlohmann::ordered_json JsonReport(const QueryRequest& request, const QueryResult& result);
+
+// What one player's lookup writes on standard output and standard error.
+struct WrittenReport {
+  std::string out;
+  std::string err;
+};
+
+// The reports of a run, one player after another in the order they are handed in, and the
+// exit status they add up to. With one player, what a single lookup always wrote: the text
+// report or one indented object, and for a page that did not arrive the report all the same
+// and a line on standard error. With several, each text report begins with a line naming the
+// player and the server, a blank line between two, and each JSON object takes one line. A
+// player whose page did not arrive (or whose lookup timed out; with one player too) gets one
+// line on standard error with the reason, {"name", "server", "address", "error"} as JSON and,
+// with several, its heading and the reason as text.
+class ReportWriter {
+ public:
+  ReportWriter(bool json, bool several) : json_(json), several_(several) {}
+
+  // `form` after ShowQuery (untouched when the lookup timed out).
+  [[nodiscard]] WrittenReport Write(const LookupForm& form, const QueryRequest& request, const LookupOutcome& outcome);
+  // 0 every player found, 1 one not found and no page failed, 3 a page failed.
+  [[nodiscard]] int ExitCode() const;
+
+ private:
+  bool json_;
+  bool several_;
+  bool first_ = true;
+  bool notFound_ = false;
+  bool failed_ = false;
+};
 
 }  // namespace brenvik::cli

@@ -22,5 +22,8 @@ NetworkDownloads::~NetworkDownloads() = default;
 
 Downloads::Ticket NetworkDownloads::Start(const Text& address) { return group_->Start(address); }
 Bytes NetworkDownloads::Take(Ticket ticket) { return group_->Take(ticket); }
+bool NetworkDownloads::Ready(Ticket ticket) const { return group_->Done(ticket); }
+void NetworkDownloads::Wait(std::chrono::milliseconds limit) { group_->Wait(limit); }
+void NetworkDownloads::Abandon(Ticket ticket) { group_->Abandon(ticket); }
 
 }  // namespace brenvik

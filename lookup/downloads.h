@@ -1,10 +1,13 @@
 // How a query reaches the sites: downloads asked for first and collected later, so that a
 // transport may run them side by side. Each started address is one request of its own, even
-// when the same address was started before.
+// when the same address was started before. Several queries may share one Downloads: each
+// takes only its own tickets, and one that must not wait for the others asks Ready first and
+// lets the transport move on with Wait.
 #pragma once
 
 #include <cstddef>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +27,13 @@ class Downloads {
   virtual Ticket Start(const Text& address) = 0;
   // The body of a started download, waiting for it if need be; each ticket is taken once.
   virtual Bytes Take(Ticket ticket) = 0;
+  // Whether Take(ticket) would give the body without waiting for the network. A transport
+  // that downloads as bodies are taken is always ready.
+  [[nodiscard]] virtual bool Ready(Ticket) const { return true; }
+  // Lets the downloads under way move on for at most `limit`, returning sooner when one ends.
+  virtual void Wait(std::chrono::milliseconds) {}
+  // Gives up a started download that will not be taken.
+  virtual void Abandon(Ticket) {}
 };
 
 // One download at a time, made when its body is taken: the requests go out in the order the
@@ -51,6 +61,9 @@ class NetworkDownloads final : public Downloads {
 
   Ticket Start(const Text& address) override;
   Bytes Take(Ticket ticket) override;
+  [[nodiscard]] bool Ready(Ticket ticket) const override;
+  void Wait(std::chrono::milliseconds limit) override;
+  void Abandon(Ticket ticket) override;
 
  private:
   std::unique_ptr<FetchGroup> group_;

@@ -1,5 +1,7 @@
 #include "lookup/query_stages.h"
 
+#include <algorithm>
+
 #include "lookup/form_names.h"
 #include "lookup/not_found_picture.h"
 #include "lookup/query_internal.h"
@@ -180,34 +182,71 @@ QueryRequest BeginQuery(Form& form, const Site& site) {
   return request;
 }
 
-QueryResult FetchQuery(const QueryRequest& request, const Site& site, Downloads& downloads) {
-  QueryResult result;
-  const Downloads::Ticket pageTicket = downloads.Start(request.address);
-  const Downloads::Ticket promoTicket = downloads.Start(site.promoUrl);
+QueryFetch::QueryFetch(const QueryRequest& request, const Site& site, Downloads& downloads)
+    : downloads_(downloads), page_(downloads.Start(request.address)), promo_(downloads.Start(site.promoUrl)) {}
+
+void QueryFetch::TakePage() {
   {
-    Bytes body = downloads.Take(pageTicket);
-    result.pageArrived = !body.empty();
-    result.page = CutPage(std::move(body));
+    Bytes body = downloads_.Take(page_);
+    result_.pageArrived = !body.empty();
+    result_.page = CutPage(std::move(body));
   }  // the page's bytes are not needed past its decoding
 
-  const PageValues& page = result.page;
-  const Downloads::Ticket avatarTicket = downloads.Start(page.avatarUrl);
-  std::array<std::optional<Downloads::Ticket>, 5> iconTickets;
-  std::optional<Downloads::Ticket> againTicket;
+  const PageValues& page = result_.page;
+  avatar_ = downloads_.Start(page.avatarUrl);
   if (page.Found()) {
     for (int game = 1; game <= 5; ++game) {
-      if (auto icon = GameIconAddress(page.cells, game)) iconTickets[game - 1] = downloads.Start(*icon);
+      if (auto icon = GameIconAddress(page.cells, game)) icons_[game - 1] = downloads_.Start(*icon);
     }
     // A request of its own, never the first answer again: the check that the site answers steadily.
-    if (auto first = GameIconAddress(page.cells, 1)) againTicket = downloads.Start(*first);
+    if (auto first = GameIconAddress(page.cells, 1)) again_ = downloads_.Start(*first);
   }
-  result.avatar = downloads.Take(avatarTicket);
-  result.promo = downloads.Take(promoTicket);
-  for (std::size_t i = 0; i < iconTickets.size(); ++i) {
-    if (iconTickets[i]) result.icons[i] = downloads.Take(*iconTickets[i]);
+  stage_ = Stage::kPictures;
+}
+
+bool QueryFetch::PicturesReady() const {
+  const auto ready = [this](const std::optional<Downloads::Ticket>& t) { return !t || downloads_.Ready(*t); };
+  return downloads_.Ready(avatar_) && downloads_.Ready(promo_) && std::all_of(icons_.begin(), icons_.end(), ready) &&
+         ready(again_);
+}
+
+void QueryFetch::TakePictures() {
+  result_.avatar = downloads_.Take(avatar_);
+  result_.promo = downloads_.Take(promo_);
+  for (std::size_t i = 0; i < icons_.size(); ++i) {
+    if (icons_[i]) result_.icons[i] = downloads_.Take(*icons_[i]);
   }
-  if (againTicket) result.firstIconAgain = downloads.Take(*againTicket);
-  return result;
+  if (again_) result_.firstIconAgain = downloads_.Take(*again_);
+  stage_ = Stage::kDone;
+}
+
+bool QueryFetch::Advance() {
+  if (stage_ == Stage::kPage && downloads_.Ready(page_)) TakePage();
+  if (stage_ == Stage::kPictures && PicturesReady()) TakePictures();
+  return stage_ == Stage::kDone;
+}
+
+QueryResult QueryFetch::Finish() {
+  if (stage_ == Stage::kPage) TakePage();
+  if (stage_ == Stage::kPictures) TakePictures();
+  return std::move(result_);
+}
+
+void QueryFetch::Abandon() {
+  if (stage_ == Stage::kPage) downloads_.Abandon(page_);
+  if (stage_ != Stage::kDone) downloads_.Abandon(promo_);
+  if (stage_ == Stage::kPictures) {
+    downloads_.Abandon(avatar_);
+    for (const auto& icon : icons_) {
+      if (icon) downloads_.Abandon(*icon);
+    }
+    if (again_) downloads_.Abandon(*again_);
+  }
+  stage_ = Stage::kDone;
+}
+
+QueryResult FetchQuery(const QueryRequest& request, const Site& site, Downloads& downloads) {
+  return QueryFetch(request, site, downloads).Finish();
 }
 
 void ShowQuery(Form& form, const QueryResult& result) {

@@ -60,6 +60,41 @@ struct QueryResult {
 // The promotional picture is asked for together with the page; once the page is cut, the
 // avatar, the hero icons and the first icon's second download together.
 [[nodiscard]] QueryResult FetchQuery(const QueryRequest& request, const Site& site, Downloads& downloads);
+
+// FetchQuery in steps, for a caller that runs several queries over one Downloads on one
+// thread: Advance takes only bodies that are ready, so no query waits for another's
+// downloads. The requests and their order are FetchQuery's. Used on one thread; `downloads`
+// and `site` must outlive it.
+class QueryFetch {
+ public:
+  // Asks for the page and the promotional picture.
+  QueryFetch(const QueryRequest& request, const Site& site, Downloads& downloads);
+  QueryFetch(const QueryFetch&) = delete;
+  QueryFetch& operator=(const QueryFetch&) = delete;
+
+  // Takes what has arrived and asks for what that allows, without waiting; true once every
+  // download of the query is in.
+  bool Advance();
+  // Waits for whatever is still missing and gives the result (once).
+  [[nodiscard]] QueryResult Finish();
+  // Gives up every download still under way; the query ends without a result.
+  void Abandon();
+
+ private:
+  enum class Stage { kPage, kPictures, kDone };
+  void TakePage();
+  [[nodiscard]] bool PicturesReady() const;
+  void TakePictures();
+
+  Downloads& downloads_;
+  Stage stage_ = Stage::kPage;
+  Downloads::Ticket page_;
+  Downloads::Ticket promo_;
+  Downloads::Ticket avatar_ = 0;
+  std::array<std::optional<Downloads::Ticket>, 5> icons_;
+  std::optional<Downloads::Ticket> again_;
+  QueryResult result_;
+};
 void ShowQuery(Form& form, const QueryResult& result);
 
 // --- the pieces of what the window shows, for ShowQuery and for other front ends ---------

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "net/transfer.h"
@@ -29,8 +30,9 @@ struct FetchGroup::State {
 
   [[nodiscard]] bool Cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
 
-  // Marks the downloads libcurl reports finished.
-  void CollectFinished() {
+  // Marks the downloads libcurl reports finished; true when there was one.
+  bool CollectFinished() {
+    bool any = false;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
       if (message->msg != CURLMSG_DONE) continue;
@@ -38,15 +40,21 @@ struct FetchGroup::State {
         if (slot.transfer && slot.transfer->Handle() == message->easy_handle) {
           curl_multi_remove_handle(multi.get(), message->easy_handle);
           slot.done = true;
+          any = true;
           break;
         }
       }
     }
+    return any;
   }
 
   void Drop(Slot& slot) {
     if (slot.transfer && !slot.done) curl_multi_remove_handle(multi.get(), slot.transfer->Handle());
     slot.done = true;
+  }
+
+  void DropAll() {
+    for (Slot& slot : slots) Drop(slot);
   }
 };
 
@@ -54,9 +62,7 @@ FetchGroup::FetchGroup(const std::atomic<bool>* cancel) : state_(std::make_uniqu
   state_->cancel = cancel;
 }
 
-FetchGroup::~FetchGroup() {
-  for (State::Slot& slot : state_->slots) state_->Drop(slot);
-}
+FetchGroup::~FetchGroup() { state_->DropAll(); }
 
 FetchGroup::Ticket FetchGroup::Start(const Text& address) {
   State& s = *state_;
@@ -103,6 +109,42 @@ Bytes FetchGroup::Take(Ticket ticket) {
   Bytes body = slot.transfer->TakeBody();
   slot.transfer.reset();
   return body;
+}
+
+bool FetchGroup::Done(Ticket ticket) const {
+  return ticket >= state_->slots.size() || state_->slots[ticket].done;
+}
+
+void FetchGroup::Wait(std::chrono::milliseconds limit) {
+  State& s = *state_;
+  if (!s.multi) return;
+  const auto stop = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (s.Cancelled()) {
+      s.DropAll();
+      return;
+    }
+    int running = 0;
+    if (curl_multi_perform(s.multi.get(), &running) != CURLM_OK) {
+      s.DropAll();
+      return;
+    }
+    if (s.CollectFinished() || running == 0) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stop - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    const int pollMs = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), kPollMs));
+    if (curl_multi_poll(s.multi.get(), nullptr, 0, pollMs, nullptr) != CURLM_OK) {
+      s.DropAll();
+      return;
+    }
+  }
+}
+
+void FetchGroup::Abandon(Ticket ticket) {
+  State& s = *state_;
+  if (ticket >= s.slots.size()) return;
+  s.Drop(s.slots[ticket]);
+  s.slots[ticket].transfer.reset();
 }
 
 }  // namespace brenvik

@@ -2,12 +2,16 @@
 // request is exactly the one PageFetch makes (HTTP/1.0, the same headers and limits, a
 // connection of its own); the group only lets them overlap.
 //
-// A FetchGroup belongs to the thread that made it: Start and Take are called there. Another
+// A caller that runs several queries over one group, none waiting for another's downloads,
+// polls with Done and drives the group with Wait, taking only what is done.
+//
+// A FetchGroup belongs to the thread that made it: every member is called there. Another
 // thread may set the cancel flag; the group then abandons every download still under way
 // within a few tens of milliseconds, and Take gives what had arrived.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -30,6 +34,15 @@ class FetchGroup {
   // The body of a started download, driving every download of the group until that one is
   // done; each ticket is taken once (a second Take gives empty Bytes).
   Bytes Take(Ticket ticket);
+
+  // Whether a started download has ended (arrived, failed, or nothing was sent), so that its
+  // Take gives the body at once. Never waits.
+  [[nodiscard]] bool Done(Ticket ticket) const;
+  // Drives every download of the group until one of them ends or `limit` has passed; at once
+  // when none is under way.
+  void Wait(std::chrono::milliseconds limit);
+  // Stops a download and drops what it received: its Take gives empty Bytes.
+  void Abandon(Ticket ticket);
 
  private:
   struct State;
