@@ -1,0 +1,196 @@
+// Several queries over one Downloads: results in the order of the requests, each as soon as it
+// and all before it are done; never more than `jobs` under way; no query waits on a download
+// that is not ready; each query asks for exactly what it asks for alone; the time limit.
+#include "cli/lookup_many.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "cli/lookup_form.h"
+#include "text/codepage.h"
+#include "tools/sample-site/pages.h"
+
+namespace brenvik {
+namespace {
+
+constexpr const char* kOrigin = "http://site.test";
+
+// Downloads whose bodies are ready after a number of Wait calls chosen per address. Taking a
+// body that is not ready yet would block a real transport, so it fails the test.
+class ScriptedDownloads final : public Downloads {
+ public:
+  // Waits before a download started for an address containing the key is ready; 0 otherwise.
+  std::map<std::string, int> delays;
+  std::vector<Text> started;
+  std::vector<Text> abandoned;
+  int waits = 0;
+
+  Ticket Start(const Text& address) override {
+    started.push_back(address);
+    int delay = 0;
+    for (const auto& [key, waitsNeeded] : delays) {
+      if (address.find(key) != Text::npos) delay = waitsNeeded;
+    }
+    readyAt_.push_back(waits + delay);
+    return started.size() - 1;
+  }
+  Bytes Take(Ticket ticket) override {
+    EXPECT_TRUE(Ready(ticket)) << "took a body not yet there: " << started[ticket];
+    return Body(started[ticket]);
+  }
+  bool Ready(Ticket ticket) const override { return waits >= readyAt_[ticket]; }
+  void Wait(std::chrono::milliseconds) override {
+    ++waits;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void Abandon(Ticket ticket) override { abandoned.push_back(started[ticket]); }
+
+  // The sample site's page for the player named in a detail-page address, a picture's bytes
+  // for any other address.
+  static Bytes Body(const Text& address) {
+    std::string body = address;
+    const std::size_t name = address.find("&playerName=");
+    if (name != Text::npos) {
+      std::string player;
+      for (std::size_t i = name + 12; i + 3 <= address.size(); i += 3) {
+        player += static_cast<char>(std::stoi(address.substr(i + 1, 2), nullptr, 16));
+      }
+      body = sample::DetailPage("电信一", player, kOrigin);
+    }
+    return Bytes(body.begin(), body.end());
+  }
+
+ private:
+  std::vector<int> readyAt_;
+};
+
+std::vector<QueryRequest> Requests(const std::vector<std::string>& names, const Site& site) {
+  std::vector<QueryRequest> requests;
+  for (const std::string& name : names) {
+    cli::LookupForm form(Gbk(name), 0);
+    requests.push_back(BeginQuery(form, site));
+  }
+  return requests;
+}
+
+struct Handed {
+  std::size_t index;
+  int waits;  // how many times the transport had waited when it was handed out
+  cli::LookupOutcome outcome;
+};
+
+std::vector<Handed> LookupAll(const std::vector<std::string>& names, ScriptedDownloads& downloads,
+                        const cli::LookupLimits& limits) {
+  const Site site = SiteAt(kOrigin, kOrigin);
+  std::vector<Handed> handed;
+  cli::LookupMany(Requests(names, site), site, downloads, limits, [&](std::size_t index, cli::LookupOutcome&& o) {
+    handed.push_back({index, downloads.waits, std::move(o)});
+  });
+  return handed;
+}
+
+TEST(LookupMany, HandsOutInOrderEachAsSoonAsItAndAllBeforeAreDone) {
+  // The first player's page is slow: the two after it wait for it, then come at once.
+  {
+    ScriptedDownloads downloads;
+    downloads.delays = {{"%E9%9D%92", 8}};  // 青石过客R2
+    const auto handed = LookupAll({"青石过客R2", "疾风之影", "新来的小兵"}, downloads, {.jobs = 3, .timeout = std::nullopt});
+    ASSERT_EQ(handed.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(handed[i].index, i);
+    EXPECT_GE(handed[0].waits, 8);
+    EXPECT_EQ(handed[1].waits, handed[0].waits);
+    EXPECT_EQ(handed[2].waits, handed[0].waits);
+  }
+  // The second is slow: the first is handed out before it is done.
+  {
+    ScriptedDownloads downloads;
+    downloads.delays = {{"%E7%96%BE", 8}};  // 疾风之影
+    const auto handed = LookupAll({"青石过客R2", "疾风之影", "新来的小兵"}, downloads, {.jobs = 3, .timeout = std::nullopt});
+    ASSERT_EQ(handed.size(), 3u);
+    EXPECT_EQ(handed[0].index, 0u);
+    EXPECT_LT(handed[0].waits, 8);
+    EXPECT_GE(handed[1].waits, 8);
+  }
+}
+
+TEST(LookupMany, NeverMoreThanJobsUnderWay) {
+  // Players alike finish in the order they start, so pages started minus players handed out is
+  // the number under way.
+  const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f"};
+  for (std::size_t jobs : {1u, 2u, 4u}) {
+    ScriptedDownloads downloads;
+    downloads.delays = {{"playerName", 3}};
+    const Site site = SiteAt(kOrigin, kOrigin);
+    std::size_t handedOut = 0;
+    std::size_t most = 0;
+    cli::LookupMany(Requests(names, site), site, downloads, {.jobs = jobs, .timeout = std::nullopt}, [&](std::size_t, cli::LookupOutcome&&) {
+      const auto pages = std::count_if(downloads.started.begin(), downloads.started.end(),
+                                       [](const Text& a) { return a.find("playerName") != Text::npos; });
+      most = std::max(most, static_cast<std::size_t>(pages) - handedOut);
+      ++handedOut;
+    });
+    EXPECT_EQ(handedOut, names.size());
+    EXPECT_EQ(most, jobs) << "jobs " << jobs;
+  }
+}
+
+TEST(LookupMany, EachQueryAsksWhatItAsksAloneAndGetsTheSameResult) {
+  const std::vector<std::string> names = {"青石过客R2", "nobody", "疾风之影", "青石过客R2", "新来的小兵"};
+  const Site site = SiteAt(kOrigin, kOrigin);
+  std::vector<Text> alone;
+  std::vector<QueryResult> aloneResults;
+  for (const QueryRequest& request : Requests(names, site)) {
+    SequentialDownloads sequential([&](const Text& address) {
+      alone.push_back(address);
+      return ScriptedDownloads::Body(address);
+    });
+    aloneResults.push_back(FetchQuery(request, site, sequential));
+  }
+
+  ScriptedDownloads downloads;
+  downloads.delays = {{"pictures", 2}, {"%E7%96%BE", 4}};
+  const auto handed = LookupAll(names, downloads, {.jobs = 3, .timeout = std::nullopt});
+  ASSERT_EQ(handed.size(), names.size());
+  std::vector<Text> together = downloads.started;
+  std::sort(alone.begin(), alone.end());
+  std::sort(together.begin(), together.end());
+  EXPECT_EQ(together, alone);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const QueryResult& r = handed[i].outcome.result;
+    EXPECT_FALSE(handed[i].outcome.timedOut);
+    EXPECT_EQ(r.page.level, aloneResults[i].page.level) << names[i];
+    EXPECT_EQ(r.page.cells, aloneResults[i].page.cells) << names[i];
+    EXPECT_EQ(r.avatar, aloneResults[i].avatar) << names[i];
+    EXPECT_EQ(r.icons, aloneResults[i].icons) << names[i];
+    EXPECT_EQ(r.firstIconAgain, aloneResults[i].firstIconAgain) << names[i];
+  }
+}
+
+TEST(LookupMany, AQueryOverItsTimeIsGivenUpAloneWithItsDownloads) {
+  ScriptedDownloads downloads;
+  downloads.delays = {{"avatar-jifeng", 1'000'000}};  // 疾风之影's avatar never comes
+  const auto start = std::chrono::steady_clock::now();
+  const auto handed = LookupAll({"青石过客R2", "疾风之影", "新来的小兵"}, downloads,
+                          {.jobs = 3, .timeout = std::chrono::milliseconds(40)});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_EQ(handed.size(), 3u);
+  EXPECT_FALSE(handed[0].outcome.timedOut);
+  EXPECT_TRUE(handed[0].outcome.result.page.Found());
+  EXPECT_TRUE(handed[1].outcome.timedOut);
+  EXPECT_FALSE(handed[2].outcome.timedOut);
+  EXPECT_TRUE(handed[2].outcome.result.page.Found());
+  // What 疾风之影 still waited for was given up: its pictures and the promotional picture.
+  ASSERT_FALSE(downloads.abandoned.empty());
+  EXPECT_TRUE(std::any_of(downloads.abandoned.begin(), downloads.abandoned.end(),
+                          [](const Text& a) { return a.find("avatar-jifeng") != Text::npos; }));
+  for (const Text& a : downloads.abandoned) {
+    EXPECT_EQ(a.find("avatar-qingshi"), Text::npos) << a;
+  }
+}
+
+}  // namespace
+}  // namespace brenvik
