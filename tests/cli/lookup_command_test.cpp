@@ -1,12 +1,18 @@
 // brenvik-lookup run as a script runs it, against the sample site on a free loopback port:
-// its exit codes, the server it asks for, and --demo.
+// its exit codes, the server it asks for, and --demo; several names, from the arguments and
+// standard input, as text and as JSON Lines, the time limit, and the requests on the wire.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "lookup/site.h"
 #include "tests/cli/program_run.h"
 #include "tests/support/loopback_server.h"
+#include "tools/sample-site/pages.h"
 #include "tools/sample-site/sample_site.h"
 
 namespace brenvik {
@@ -61,7 +67,10 @@ TEST_F(LookupCommand, BadUsageIsTwoWithAMessageAndNoQuery) {
     std::string errStart;
   } rows[] = {
       {{}, {}, "brenvik-lookup: no NAME given"},
-      {{"a", "b"}, {}, "brenvik-lookup: one NAME only, got 2"},
+      {{"--jobs", "17", "a"}, {}, "brenvik-lookup: --jobs takes a whole number from 1 to 16, not \"17\""},
+      {{"--jobs=two", "a"}, {}, "brenvik-lookup: --jobs takes a whole number from 1 to 16, not \"two\""},
+      {{"--timeout", "0", "a"}, {}, "brenvik-lookup: --timeout takes a number of seconds above 0"},
+      {{"--timeout=-1", "a"}, {}, "brenvik-lookup: --timeout takes a number of seconds above 0"},
       {{"--bogus", "a"}, {}, "brenvik-lookup: unknown option --bogus"},
       {{"-x", "a"}, {}, "brenvik-lookup: unknown option -x"},
       {{"--json=yes", "a"}, {}, "brenvik-lookup: --json takes no value"},
@@ -148,10 +157,208 @@ TEST_F(LookupCommand, DemoFindsTheSamplePlayerWithNoOtherSite) {
   EXPECT_EQ(json["address"].get<std::string>().find(nobody), std::string::npos);
 }
 
+// The player named in a detail page's request head ("playerName=%E9%9D%92..."), decoded.
+std::string RequestedPlayer(const std::string& head) {
+  std::string player;
+  const std::size_t at = head.find("&playerName=");
+  if (at == std::string::npos) return player;
+  for (std::size_t i = at + 12; i + 3 <= head.size() && head[i] == '%'; i += 3) {
+    player += static_cast<char>(std::stoi(head.substr(i + 1, 2), nullptr, 16));
+  }
+  return player;
+}
+
+// A statistics site on loopback: the sample site's page for each player, its pictures at
+// `pictureOrigin` (or its own origin, read from the Host header, when empty), an empty answer
+// for the player "fail", and a small picture for any other request.
+testing::LoopbackServer::Handler StatsSite(std::string pictureOrigin = {}) {
+  return [pictureOrigin](const std::string& head, int fd) {
+    if (head.rfind("GET /playerDetail.php?", 0) != 0) {
+      testing::SendAnswer(fd, 200, {{"Content-Type", "image/gif"}}, "GIF89a-picture");
+      return;
+    }
+    const std::string player = RequestedPlayer(head);
+    if (player == "fail") {
+      testing::SendAnswer(fd, 200, {{"Content-Length", "0"}}, "");
+      return;
+    }
+    std::string origin = pictureOrigin;
+    if (origin.empty()) {
+      const std::size_t host = head.find("Host: ") + 6;
+      origin = "http://" + head.substr(host, head.find("\r\n", host) - host);
+    }
+    testing::SendAnswer(fd, 200, {{"Content-Type", "text/html; charset=utf-8"}},
+                        sample::DetailPage("电信一", player, origin));
+  };
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false));
+  }
+  return lines;
+}
+
+TEST_F(LookupCommand, SeveralNamesInTheirOrderAsJsonLinesAndAsText) {
+  const std::vector<std::string> names = {"疾风之影", "nobody", "青石过客R2", "新来的小兵", "疾风之影"};
+  std::vector<std::string> arguments = {"--jobs", "2", "--json"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  const ProgramRun json = Lookup(arguments);
+  EXPECT_EQ(json.exitCode, 1) << json.err;
+  EXPECT_EQ(json.err, "");
+  const std::vector<nlohmann::json> lines = JsonLines(json.out);
+  ASSERT_EQ(lines.size(), names.size()) << json.out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(lines[i]["name"], names[i]) << json.out;
+    EXPECT_EQ(lines[i]["found"], names[i] != "nobody") << json.out;
+  }
+  // Each line is the object one name alone gets (which keeps its indented form).
+  const ProgramRun alone = Lookup({"--json", "青石过客R2"});
+  EXPECT_EQ(alone.out.rfind("{\n  \"name\": \"青石过客R2\",\n", 0), 0u) << alone.out;
+  EXPECT_EQ(Json(alone), lines[2]);
+
+  arguments.erase(arguments.begin() + 2);  // text
+  const ProgramRun text = Lookup(arguments);
+  EXPECT_EQ(text.exitCode, 1) << text.err;
+  std::vector<std::string> reports;
+  for (std::size_t from = 0; from < text.out.size();) {
+    const std::size_t blank = text.out.find("\n\n", from);
+    const std::size_t end = blank == std::string::npos ? text.out.size() : blank + 1;
+    reports.push_back(text.out.substr(from, end - from));
+    from = end + 1;
+  }
+  ASSERT_EQ(reports.size(), names.size()) << text.out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(reports[i].rfind("玩家：" + names[i] + "  服务器：艾欧尼亚(电信一)\n状态：", 0), 0u) << reports[i];
+    EXPECT_EQ(reports[i].find("玩家等级：") != std::string::npos, names[i] != "nobody") << reports[i];
+  }
+  // One name's text is what it always was: no heading.
+  EXPECT_EQ(Lookup({"青石过客R2"}).out.rfind("状态：", 0), 0u);
+}
+
+TEST_F(LookupCommand, DashReadsNamesFromStandardInputInTheirPlace) {
+  const ProgramRun run = RunProgram(
+      "/bin/sh",
+      {"-c", "printf '新来的小兵\\r\\n\\n \\t \\n  nobody \\n' | \"$0\" --json 青石过客R2 - 疾风之影", BRENVIK_LOOKUP},
+      {{"BRENVIK_STATS_ORIGIN", site_->Origin()}, {"BRENVIK_IMAGE_ORIGIN", site_->Origin()}});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<nlohmann::json> lines = JsonLines(run.out);
+  const std::vector<std::string> expected = {"青石过客R2", "新来的小兵", "  nobody ", "疾风之影"};
+  ASSERT_EQ(lines.size(), expected.size()) << run.out;
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i]["name"], expected[i]);
+}
+
+TEST_F(LookupCommand, BadNamesAreUsageErrorsWithNothingSent) {
+  testing::LoopbackServer stats(StatsSite(site_->Origin()));
+  const EnvironmentChanges env = {{"BRENVIK_STATS_ORIGIN", stats.Url("")}, {"BRENVIK_IMAGE_ORIGIN", stats.Url("")}};
+  const struct {
+    std::string input;  // standard input, for "-"
+    std::vector<std::string> names;
+    std::string err;
+  } rows[] = {
+      {"", {"青石过客R2", ""}, "brenvik-lookup: name 2 (\"\"): an empty name\n"},
+      {"", {" \t"}, "brenvik-lookup: name 1 (\" \t\"): an empty name\n"},
+      {"", {"青石过客R2", "a😀"}, "brenvik-lookup: name 2 (\"a😀\"): U+1F600 😀 has no GBK form\n"},
+      {"", {"한국"}, "brenvik-lookup: name 1 (\"한국\"): U+D55C 한 has no GBK form\n"},
+      {"ok\n\\377x\n", {"-"}, "brenvik-lookup: name 2 (\"\377x\"): not UTF-8 (byte 1)\n"},
+      {"\n\n", {"-"}, "brenvik-lookup: no NAME on standard input\n"},
+      {"a\n", {"-", "-"}, "brenvik-lookup: standard input (-) given twice\n"},
+  };
+  for (const auto& row : rows) {
+    std::string command = "printf '" + row.input + "' | \"$0\"";
+    for (std::size_t i = 0; i < row.names.size(); ++i) command += " \"$" + std::to_string(i + 1) + "\"";
+    std::vector<std::string> arguments = {"-c", command, BRENVIK_LOOKUP};
+    arguments.insert(arguments.end(), row.names.begin(), row.names.end());
+    const ProgramRun run = RunProgram("/bin/sh", arguments, env);
+    EXPECT_EQ(run.exitCode, 2) << row.err;
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(stats.ConnectionCount(), 0);
+}
+
+TEST_F(LookupCommand, ExitCodeOfMixedResults) {
+  testing::LoopbackServer stats(StatsSite(site_->Origin()));
+  const struct {
+    std::vector<std::string> names;
+    int exitCode;
+  } rows[] = {
+      {{"青石过客R2", "疾风之影"}, 0},
+      {{"青石过客R2", "nobody", "疾风之影"}, 1},
+      {{"nobody", "fail", "青石过客R2"}, 3},
+      {{"fail", "青石过客R2"}, 3},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> arguments = {"--json", "--stats-origin", stats.Url("")};
+    arguments.insert(arguments.end(), row.names.begin(), row.names.end());
+    const ProgramRun run = Lookup(arguments);
+    EXPECT_EQ(run.exitCode, row.exitCode) << row.names[1] << run.err;
+    const std::vector<nlohmann::json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), row.names.size()) << run.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (row.names[i] != "fail") {
+        EXPECT_EQ(lines[i]["found"], row.names[i] != "nobody") << run.out;
+        continue;
+      }
+      // A failed page: the object says why, and standard error too.
+      EXPECT_EQ(lines[i], (nlohmann::json{{"name", "fail"},
+                                          {"server", "艾欧尼亚(电信一)"},
+                                          {"address", lines[i]["address"]},
+                                          {"error", "the detail page could not be downloaded"}}));
+      EXPECT_NE(run.err.find("brenvik-lookup: fail (艾欧尼亚(电信一)): the detail page could not be downloaded ("),
+                std::string::npos)
+          << run.err;
+    }
+  }
+}
+
+TEST_F(LookupCommand, TimeoutGivesUpEachLookupAsAFailedPage) {
+  // A site that takes every connection and never answers: only the time limit ends the lookups,
+  // well before the download layer's own stall limit.
+  testing::LoopbackServer silent([](const std::string&, int fd) { testing::WaitForPeerClose(fd, std::chrono::seconds(10)); });
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramRun run = Lookup({"--json", "--timeout", "0.3", "--stats-origin", silent.Url(""), "青石过客R2", "nobody"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  const std::vector<nlohmann::json> lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0]["name"], "青石过客R2");
+  EXPECT_EQ(lines[0]["error"], "timed out");
+  EXPECT_EQ(lines[1]["error"], "timed out");
+  EXPECT_NE(run.err.find("brenvik-lookup: nobody (艾欧尼亚(电信一)): timed out ("), std::string::npos) << run.err;
+  // As text: each heading and the reason.
+  const ProgramRun text = Lookup({"--timeout=0.3", "--stats-origin", silent.Url(""), "a", "b"});
+  EXPECT_EQ(text.exitCode, 3);
+  EXPECT_EQ(text.out, "玩家：a  服务器：艾欧尼亚(电信一)\n失败：timed out\n\n玩家：b  服务器：艾欧尼亚(电信一)\n失败：timed out\n");
+}
+
+TEST_F(LookupCommand, EachPlayersRequestsAreThoseOfASingleLookup) {
+  // Every request of every lookup goes to one recording server: pages, pictures, promotion.
+  testing::LoopbackServer server(StatsSite());
+  const std::vector<std::string> names = {"青石过客R2", "nobody", "疾风之影", "青石过客R2"};
+  const EnvironmentChanges env = {{"BRENVIK_STATS_ORIGIN", server.Url("")}, {"BRENVIK_IMAGE_ORIGIN", server.Url("")}};
+  for (const std::string& name : names) {
+    ASSERT_NE(RunProgram(BRENVIK_LOOKUP, {name}, env).exitCode, 3) << name;
+  }
+  std::vector<std::string> alone = server.Requests();
+  std::vector<std::string> arguments = {"--jobs", "4"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  ASSERT_EQ(RunProgram(BRENVIK_LOOKUP, arguments, env).exitCode, 1);
+  std::vector<std::string> together = server.Requests();
+  together.erase(together.begin(), together.begin() + static_cast<std::ptrdiff_t>(alone.size()));
+  // A found player makes nine requests, a missing one two (page and promotional picture).
+  EXPECT_EQ(alone.size(), 9u + 2u + 9u + 9u);
+  std::sort(alone.begin(), alone.end());
+  std::sort(together.begin(), together.end());
+  EXPECT_EQ(together, alone);
+}
+
 TEST_F(LookupCommand, HelpAndVersion) {
   const ProgramRun help = RunProgram(BRENVIK_LOOKUP, {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind("Usage: brenvik-lookup [options] NAME\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: brenvik-lookup [options] NAME...\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("\n  艾欧尼亚(电信一), 祖安(电信二), 诺克萨斯(电信三), 班德尔城(电信四),\n"), std::string::npos)
       << help.out;
   EXPECT_NE(help.out.find(", 教育网专区(教育一)\n"), std::string::npos) << help.out;
