@@ -81,5 +81,60 @@ TEST(FetchGroup, CancelEndsDownloadsUnderWayAtOnce) {
   EXPECT_LT(waited, std::chrono::milliseconds(1000));  // the stall limit would be 15 s
 }
 
+// Drives the group until `ticket` is done or five seconds have passed; each Wait keeps to its limit.
+bool WaitUntilDone(FetchGroup& group, FetchGroup::Ticket ticket) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!group.Done(ticket) && std::chrono::steady_clock::now() < deadline) {
+    const auto before = std::chrono::steady_clock::now();
+    group.Wait(std::chrono::milliseconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  }
+  return group.Done(ticket);
+}
+
+TEST(FetchGroup, DoneAndWaitLetACallerTakeOnlyWhatHasArrived) {
+  std::atomic<bool> release{false};
+  LoopbackServer slowServer([&release](const std::string&, int fd) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    SendAnswer(fd, 200, {}, "slow");
+  });
+  LoopbackServer fastServer(EchoTarget());
+  FetchGroup group;
+  const auto refused = group.Start("file:///etc/passwd");
+  EXPECT_TRUE(group.Done(refused));  // nothing sent: done at once
+  const auto slow = group.Start(slowServer.Url("/slow"));
+  const auto fast = group.Start(fastServer.Url("/fast"));
+  EXPECT_FALSE(group.Done(fast));
+  ASSERT_TRUE(WaitUntilDone(group, fast));
+  EXPECT_FALSE(group.Done(slow));
+  EXPECT_EQ(AsString(group.Take(fast)), "/fast");
+  release = true;
+  ASSERT_TRUE(WaitUntilDone(group, slow));
+  EXPECT_EQ(AsString(group.Take(slow)), "slow");
+  // Nothing under way: Wait returns at once.
+  const auto before = std::chrono::steady_clock::now();
+  group.Wait(std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+}
+
+TEST(FetchGroup, AbandonClosesTheConnectionAndDropsTheBody) {
+  std::atomic<bool> closed{false};
+  LoopbackServer silent([&closed](const std::string&, int fd) {
+    closed = testing::WaitForPeerClose(fd, std::chrono::seconds(5));
+  });
+  FetchGroup group;
+  const auto stuck = group.Start(silent.Url("/never"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (silent.Requests().empty() && std::chrono::steady_clock::now() < deadline) {
+    group.Wait(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(silent.Requests().size(), 1u);
+  group.Abandon(stuck);
+  EXPECT_TRUE(group.Done(stuck));
+  EXPECT_TRUE(group.Take(stuck).empty());
+  while (!closed && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(closed);
+}
+
 }  // namespace
 }  // namespace brenvik
