@@ -40,8 +40,9 @@ struct SampleSite::Impl {
 
   // The routes; the pictures are drawn once, the first time the site starts.
   void Route() {
-    // A query asks for its pictures side by side: a worker for each, and room for all of them
-    // in the accept queue. Debian builds cpp-httplib as a shared library whose accept queue
+    // A query asks for its pictures side by side, and brenvik-lookup asks for several players'
+    // at once (eight players' pictures are 56 requests): a worker for each, and room for all of
+    // them in the accept queue. Debian builds cpp-httplib as a shared library whose accept queue
     // holds 5 connections (the ones dropped cost a second's retransmission) and whose pool
     // has a worker per core; macros here cannot change that. The pool is set through
     // new_task_queue, and the queue made longer by listening again on the bound socket.
@@ -74,7 +75,7 @@ struct SampleSite::Impl {
                [this](const httplib::Request&, httplib::Response& res) { res.set_content(promo, "image/jpeg"); });
   }
 
-  static constexpr int kWorkers = 16;
+  static constexpr int kWorkers = 64;
   static constexpr int kBacklog = 128;
 
   const int latencyMs;
