@@ -44,6 +44,10 @@ foreach(program brenvik brenvik-lookup)
   expect_magic(usr/bin/${program} 7f454c46 "an ELF program")
   expect_magic(usr/share/man/man1/${program}.1.gz 1f8b "a gzipped manual page")
 endforeach()
+# brenvik-lookup's shell completions, where Debian's bash-completion, zsh and fish look.
+expect_file(usr/share/bash-completion/completions/brenvik-lookup)
+expect_file(usr/share/zsh/vendor-completions/_brenvik-lookup)
+expect_file(usr/share/fish/vendor_completions.d/brenvik-lookup.fish)
 
 # The copyright file in the machine-readable format, MIT; the changelog of a native package.
 expect_file(usr/share/doc/brenvik/copyright)
