@@ -87,6 +87,13 @@ NameList ReadNames(const std::vector<std::string>& given, std::istream& input) {
       if (!Blank(line)) list.names.push_back(line);
     }
   }
+  if (list.names.empty()) list.error = "no NAME on standard input";
+  for (std::size_t i = 0; list.error.empty() && i < list.names.size(); ++i) {
+    if (auto problem = NameProblem(list.names[i])) {
+      list.error = "name " + std::to_string(i + 1) + " (\"" + list.names[i] + "\"): " + *problem;
+    }
+  }
+  if (!list.error.empty()) list.names.clear();
   return list;
 }
 

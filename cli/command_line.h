@@ -42,7 +42,8 @@ struct ParsedCommandLine {
 [[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The names to look up: `given` with each "-" replaced by the lines of `input` (one name a
-// line, its line end CR LF or LF; lines of only spaces and tabs skipped). "-" twice is an error.
+// line, its line end CR LF or LF; lines of only spaces and tabs skipped), each checked with
+// NameProblem. An error, and no names, for "-" twice, no name at all or a bad name.
 struct NameList {
   std::vector<std::string> names;
   std::string error;

@@ -62,16 +62,7 @@ int main(int argc, char** argv) {
     server = *found;
   }
 
-  const cli::NameList nameList = [&] {
-    cli::NameList list = cli::ReadNames(options.names, std::cin);
-    for (std::size_t i = 0; list.error.empty() && i < list.names.size(); ++i) {
-      if (auto problem = cli::NameProblem(list.names[i])) {
-        list.error = "name " + std::to_string(i + 1) + " (\"" + list.names[i] + "\"): " + *problem;
-      }
-    }
-    if (list.error.empty() && list.names.empty()) list.error = "no NAME on standard input";
-    return list;
-  }();
+  const cli::NameList nameList = cli::ReadNames(options.names, std::cin);
   if (!nameList.error.empty()) return Fail(kBadUsage, nameList.error);
 
   sample::SampleSite demoSite;
