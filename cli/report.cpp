@@ -109,7 +109,9 @@ WrittenReport ReportWriter::Write(const LookupForm& form, const QueryRequest& re
   const std::string name = Utf8(request.playerName);
   const std::string server = Utf8(request.serverEntry);
   const std::string address = Utf8(request.address);
-  const std::string reason = outcome.timedOut ? "timed out" : "the detail page could not be downloaded";
+  const std::string reason = outcome.timedOut                      ? std::string("timed out")
+                             : !result.pageDownload.reason.empty() ? result.pageDownload.reason
+                                                                   : std::string("the detail page could not be downloaded");
   WrittenReport report;
   if (failed) {
     report.err = outcome.timedOut || several_

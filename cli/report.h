@@ -37,7 +37,8 @@ struct WrittenReport {
 // and a line on standard error. With several, each text report begins with a line naming the
 // player and the server, a blank line between two, and each JSON object takes one line. A
 // player whose page did not arrive (or whose lookup timed out; with one player too) gets one
-// line on standard error with the reason, {"name", "server", "address", "error"} as JSON and,
+// line on standard error with the reason the download gives ("connection refused", "timed
+// out" ...), {"name", "server", "address", "error"} as JSON and,
 // with several, its heading and the reason as text.
 class ReportWriter {
  public:

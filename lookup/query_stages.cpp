@@ -183,23 +183,29 @@ QueryRequest BeginQuery(Form& form, const Site& site) {
 }
 
 QueryFetch::QueryFetch(const QueryRequest& request, const Site& site, Downloads& downloads)
-    : downloads_(downloads), page_(downloads.Start(request.address)), promo_(downloads.Start(site.promoUrl)) {}
+    : downloads_(downloads),
+      page_(downloads.Start(request.address)),
+      promo_(downloads.Start(site.promoUrl, {.kind = FetchKind::kPicture})) {}
 
 void QueryFetch::TakePage() {
   {
-    Bytes body = downloads_.Take(page_);
+    result_.pageDownload = downloads_.TakeResult(page_);
+    Bytes body = std::move(result_.pageDownload.body);
     result_.pageArrived = !body.empty();
     result_.page = CutPage(std::move(body));
   }  // the page's bytes are not needed past its decoding
 
   const PageValues& page = result_.page;
-  avatar_ = downloads_.Start(page.avatarUrl);
+  const FetchOptions named{.kind = FetchKind::kPicture,
+                           .reach = result_.pageDownload.firstConnectionLocal ? FetchReach::kLocalAllowed
+                                                                              : FetchReach::kPublicOnly};
+  avatar_ = downloads_.Start(page.avatarUrl, named);
   if (page.Found()) {
     for (int game = 1; game <= 5; ++game) {
-      if (auto icon = GameIconAddress(page.cells, game)) icons_[game - 1] = downloads_.Start(*icon);
+      if (auto icon = GameIconAddress(page.cells, game)) icons_[game - 1] = downloads_.Start(*icon, named);
     }
     // A request of its own, never the first answer again: the check that the site answers steadily.
-    if (auto first = GameIconAddress(page.cells, 1)) again_ = downloads_.Start(*first);
+    if (auto first = GameIconAddress(page.cells, 1)) again_ = downloads_.Start(*first, named);
   }
   stage_ = Stage::kPictures;
 }
