@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,7 +47,7 @@ class GbkReading {
   void Ascii(unsigned char first, std::size_t count) {
     if (lead_) {
       lead_ = false;
-      chars_ += first >= 0x40 ? 1 : 2;  // a trail byte, or a lone lead and a byte of its own
+      chars_ += first >= 0x40 && first != 0x7F ? 1 : 2;  // a trail byte, or a lone lead and a byte of its own
       --count;
     }
     chars_ += count;
@@ -74,39 +75,74 @@ class GbkReading {
 // of raw bytes is read at once, and anything else (escapes, ill-formed UTF-8) byte by
 // decoded byte. The decoded text ends at its first zero byte, as a Text does. Ill-formed
 // UTF-8 is read as the conversion reads it: each maximal ill-formed part (a lead byte and
-// the continuation bytes that still fit it, or a lone byte) is one U+FFFD. False in the one
-// case the conversion would cut its result: ill-formed input that needs more UTF-16 units
-// than its GBK reading has characters, and so overflows the buffer sized by that reading.
+// the continuation bytes that still fit it, or a lone byte) is one U+FFFD.
+//
+// The conversion's UTF-16 buffer is sized by the GBK reading of the same bytes, so ill-formed
+// input that needs more units than that reading has characters is cut after the units that
+// fit. Only the end of the text tells whether that happens and where, so the pass notes now
+// and then where it stands (between two characters: input offset, units, output bytes); when
+// the cut applies, the output is taken back to the last note before it and the text decoded
+// again from there up to the last unit that fits.
 class Utf8PageDecoder {
  public:
   explicit Utf8PageDecoder(Text& out) : out_(out), codes_(detail::GbkCodes::ForThread()) {}
 
-  bool Decode(std::string_view text) {
+  void Decode(std::string_view text) {
     p_ = reinterpret_cast<const unsigned char*>(text.data());
     n_ = text.size();
     out_.clear();
     out_.reserve(n_);  // a code point never takes more GBK bytes than UTF-8 bytes
-    while (i_ < n_) {
-      CopyPlainAscii();
-      if (i_ >= n_ || p_[i_] == 0) break;
-      if (p_[i_] < 0x80 || !RawSequence()) DecodedSequence();
-    }
-    Flush();
-    return substitutions_ == 0 || units_ <= reading_.Room();
+    Run();
+    if (substitutions_ > 0 && units_ > reading_.Room()) CutAfter(reading_.Room());
   }
 
  private:
   static constexpr std::size_t kBuffer = 16 * 1024;
+  static constexpr std::size_t kNoteEvery = 16 * 1024;  // units
+
+  struct Note {
+    std::size_t at;     // input offset of the next character
+    std::size_t units;  // units before it
+    std::size_t bytes;  // output bytes before it
+  };
+
+  void Run() {
+    while (i_ < n_ && units_ < limit_) {
+      if (units_ >= nextNote_) {
+        notes_.push_back({i_, units_, out_.size() + used_});
+        nextNote_ = units_ + kNoteEvery;
+      }
+      CopyPlainAscii();
+      if (i_ >= n_ || p_[i_] == 0 || units_ >= limit_) break;
+      if (p_[i_] < 0x80 || !RawSequence()) DecodedSequence();
+    }
+    Flush();
+  }
+
+  // The output of the first `room` units: the same bytes as far as the last note at or
+  // before them, then the rest decoded again.
+  void CutAfter(std::size_t room) {
+    auto note = std::upper_bound(notes_.begin(), notes_.end(), room,
+                                 [](std::size_t units, const Note& n) { return units < n.units; });
+    --note;  // the first note is at the start, before any unit
+    out_.resize(note->bytes);
+    i_ = note->at;
+    units_ = note->units;
+    limit_ = room;
+    nextNote_ = static_cast<std::size_t>(-1);
+    Run();
+  }
 
   static bool Plain(unsigned char b) { return b != 0 && b != '%' && b < 0x80; }
 
-  // Bytes 01-7F but "%", as they are.
+  // Bytes 01-7F but "%", as they are, no further than the unit limit.
   void CopyPlainAscii() {
     const std::size_t start = i_;
+    const std::size_t end = limit_ - units_ < n_ - i_ ? i_ + (limit_ - units_) : n_;
 #if defined(__SSE2__)
     const __m128i percent = _mm_set1_epi8('%');
     const __m128i zero = _mm_setzero_si128();
-    while (i_ + 16 <= n_) {
+    while (i_ + 16 <= end) {
       if (used_ + 16 > kBuffer) Flush();
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i_));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(gbk_ + used_), v);
@@ -123,7 +159,7 @@ class Utf8PageDecoder {
       i_ += 16;
     }
 #endif
-    while (i_ < n_ && Plain(p_[i_])) {
+    while (i_ < end && Plain(p_[i_])) {
       if (used_ == kBuffer) Flush();
       gbk_[used_++] = static_cast<char>(p_[i_++]);
     }
@@ -235,6 +271,13 @@ class Utf8PageDecoder {
       ++substitutions_;
       cp = 0xFFFD;
     }
+    if (cp >= 0x10000 && units_ + 2 > limit_) {
+      // The cut falls between the two units of a supplementary character: its lead
+      // surrogate alone is converted.
+      ++units_;
+      PutRest(0xD800 + ((cp - 0x10000) >> 10), detail::GbkCodes::kNotKept);
+      return;
+    }
     units_ += cp >= 0x10000 ? 2 : 1;
     Put(cp);
   }
@@ -276,6 +319,9 @@ class Utf8PageDecoder {
   GbkReading reading_;
   std::size_t units_ = 0;          // UTF-16 units of the UTF-8 reading
   std::size_t substitutions_ = 0;  // ill-formed parts
+  std::size_t limit_ = static_cast<std::size_t>(-1);  // units the output may hold
+  std::vector<Note> notes_;
+  std::size_t nextNote_ = 0;
   char gbk_[kBuffer];              // GBK not yet appended to the result
   std::size_t used_ = 0;
 };
@@ -303,11 +349,7 @@ Text UrlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
 
 namespace {
 
-void DecodeFromUtf8(std::string_view text, Text& out) {
-  if (Utf8PageDecoder(out).Decode(text)) return;
-  out = Text();  // released before the two-step road
-  out = Utf8ToAnsi(UrlDecode(Text(text), false));
-}
+void DecodeFromUtf8(std::string_view text, Text& out) { Utf8PageDecoder(out).Decode(text); }
 
 }  // namespace
 
