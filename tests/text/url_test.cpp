@@ -177,8 +177,12 @@ TEST(UrlDecode, FromUtf8CutByTheBufferRuleMatchesTheTwoSteps) {
       {"ill-formed", "\xC0\x80"},                     // two units, one GBK character
       {"rows", "<td>52.3%</td>"},
   };
+  // Well-formed text, raw and escaped, before the first ill-formed byte: its GBK reading
+  // counts towards the buffer too.
+  Text head;
+  for (int k = 0; k < 300; ++k) head += "\xE8\x89\xBE%E6%AC%A7 a%41\xCE\xA9";
   for (const std::size_t rows : {20000u, 20001u}) {
-    Text dense;
+    Text dense = head;
     for (std::size_t r = 0; r < rows; ++r) dense += "<td>52.3%</td>";
     for (const Run& run : runs) {
       Text page = dense;
