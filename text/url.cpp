@@ -107,7 +107,8 @@ std::size_t PlainEnd(const unsigned char* p, std::size_t at, std::size_t end) {
 // to the last unit that fits.
 class Utf8PageDecoder {
  public:
-  explicit Utf8PageDecoder(Text& out) : out_(out), codes_(detail::GbkCodes::ForThread()) {}
+  explicit Utf8PageDecoder(Text& out)
+      : out_(out), codes_(detail::GbkCodes::ForThread()), replacement_(codes_.Code(0xFFFD)) {}
 
   void Decode(std::string_view text) {
     p_ = reinterpret_cast<const unsigned char*>(text.data());
@@ -155,8 +156,16 @@ class Utf8PageDecoder {
     Run();
   }
 
-  // Plain bytes as they are, no further than the unit limit.
+  // Plain bytes as they are, no further than the unit limit, and between them the escapes
+  // that make one character by themselves.
   void CopyPlainAscii() {
+    for (;;) {
+      CopyPlainRun();
+      if (i_ >= n_ || p_[i_] != '%' || units_ >= limit_ || !LoneEscape()) return;
+    }
+  }
+
+  [[gnu::always_inline]] void CopyPlainRun() {
     const std::size_t start = i_;
     const std::size_t end = limit_ - units_ < n_ - i_ ? i_ + (limit_ - units_) : n_;
 #if defined(__SSE2__)
@@ -184,6 +193,38 @@ class Utf8PageDecoder {
       gbk_[used_++] = static_cast<char>(p_[i_++]);
     }
     Counted(start);
+  }
+
+  // The escape at i_ when it is a character by itself: worth 0 (nothing), an ASCII byte, or
+  // a byte 80-FF followed by a plain byte, which no UTF-8 sequence continues with (the
+  // "%</" of "52.3%</td>"): one U+FFFD. False (nothing read) otherwise.
+  bool LoneEscape() {
+    const unsigned char value = EscapeValue(p_, i_, n_);
+    if (value == 0) {
+      i_ = std::min(i_ + 3, n_);
+      return true;
+    }
+    if (value < 0x80) {
+      i_ = std::min(i_ + 3, n_);
+      if (counting_) reading_.Ascii(value, 1);
+      ++units_;
+      Put(value);
+      return true;
+    }
+    if (i_ + 3 >= n_ || !Plain(p_[i_ + 3])) return false;
+    i_ += 3;
+    if (counting_) {
+      reading_.High(value);
+    } else {
+      CountFromStart();
+    }
+    ++units_;
+    if (used_ < kBuffer && replacement_ < 0x100) {
+      gbk_[used_++] = static_cast<char>(replacement_);
+    } else {
+      Put(0xFFFD);
+    }
+    return true;
   }
 
   void Counted(std::size_t start) {
@@ -362,6 +403,7 @@ class Utf8PageDecoder {
 
   Text& out_;
   detail::GbkCodes& codes_;
+  const std::uint16_t replacement_;  // the code of U+FFFD
   const unsigned char* p_ = nullptr;
   std::size_t n_ = 0;
   std::size_t i_ = 0;
