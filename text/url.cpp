@@ -62,6 +62,12 @@ class GbkReading {
       ++chars_;
     }
   }
+  // Three bytes 81-FE in a row (a three-byte UTF-8 sequence without the byte 80): they pair
+  // up with each other and with a lead before them.
+  void LeadsAndTrails3() {
+    chars_ += lead_ ? 2 : 1;
+    lead_ = !lead_;
+  }
   // The units the buffer has room for: every character and the terminator.
   [[nodiscard]] std::size_t Room() const { return chars_ + (lead_ ? 1 : 0) + 1; }
 
@@ -247,9 +253,13 @@ class Utf8PageDecoder {
         const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
         if (c1 < low || c1 > high || c2 < 0x80 || c2 > 0xBF) break;
         if (counting_) {
-          reading_.High(lead);
-          reading_.High(c1);
-          reading_.High(c2);
+          if (c1 != 0x80 && c2 != 0x80) {
+            reading_.LeadsAndTrails3();
+          } else {
+            reading_.High(lead);
+            reading_.High(c1);
+            reading_.High(c2);
+          }
         }
         i_ += 3;
         cp = static_cast<char32_t>((lead & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F));
