@@ -57,17 +57,24 @@ in_poll() { local s; s=$(cut -d' ' -f1 "/proc/$1/syscall" 2>/dev/null) || return
 start() {
   DISPLAY=$display QT_QPA_PLATFORM=$2 "$1" >/dev/null 2>>"$log" &
   app_pid=$!
+  app_program=$1
+}
+gone() {
+  local status=0
+  wait "$app_pid" || status=$?
+  echo "$app_program exited with status $status before $1" >&2
+  exit 1
 }
 # up <platform>: waits until the window of app_pid is up (see the top).
 up() {
   if [[ $1 == xcb ]]; then
     until DISPLAY=$display xdotool search --onlyvisible --pid "$app_pid" >/dev/null 2>&1; do
-      kill -0 "$app_pid" 2>/dev/null || { echo "the program exited before its window showed" >&2; exit 1; }
+      kill -0 "$app_pid" 2>/dev/null || gone "its window showed"
     done
   else
     # Two polls in a row 2 ms apart: the event loop, not one of libcurl's short waits.
     until in_poll "$app_pid" && sleep 0.002 && in_poll "$app_pid"; do
-      kill -0 "$app_pid" 2>/dev/null || { echo "the program exited before its event loop ran" >&2; exit 1; }
+      kill -0 "$app_pid" 2>/dev/null || gone "its event loop ran"
     done
   fi
 }
