@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "regex/between_all_detail.h"
+#include "regex/between_all_text.h"
 #include "regex/regex_object_internal.h"
 #include "text/codepage_detail.h"
 #include "text/marker_word.h"
@@ -209,8 +209,6 @@ bool CollectLiterals(std::string_view text, const Literal& start, const Literal&
 
 }  // namespace
 
-namespace detail {
-
 int BetweenAllText::Collect(const Text& startMarker, const Text& endMarker, TextArray& results,
                             const BetweenAllOptions& options) {
   ArrayClear(results);
@@ -228,6 +226,10 @@ int BetweenAllText::Collect(const Text& startMarker, const Text& endMarker, Text
 
 bool BetweenAllText::CollectWithEngine(const Text& startMarker, const Text& endMarker, TextArray& results,
                                        std::size_t maxCount) {
+  using detail::GbkToU16;
+  using detail::GroupSpans;
+  using detail::SubMatchGbk;
+  using detail::kNoSpan;
   if (!units_) units_ = GbkToU16(text_);
   const std::u16string_view units = *units_;
   const auto spans = GroupSpans(GbkToU16(PatternOf(startMarker, endMarker)), units, 1, {.maxMatches = maxCount});
@@ -238,8 +240,6 @@ bool BetweenAllText::CollectWithEngine(const Text& startMarker, const Text& endM
   }
   return true;
 }
-
-}  // namespace detail
 
 Text EscapeRegexLiteral(const Text& marker) {
   // The quantifier and class characters first, then grouping, braces and the marker word.
@@ -257,7 +257,7 @@ int TextBetweenAll(const Text& text, const Text& startMarker, const Text& endMar
                    int maxLength, const Text& prefix, const Text& suffix, bool withStartMarker,
                    bool withEndMarker) {
   TextArray values;
-  detail::BetweenAllText(text).Collect(startMarker, endMarker, values);
+  BetweenAllText(text).Collect(startMarker, endMarker, values);
   ArrayClear(results);
   results.reserve(values.size());
   const bool decorated = !prefix.empty() || !suffix.empty() || withStartMarker || withEndMarker;

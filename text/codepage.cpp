@@ -225,19 +225,6 @@ Text U16ToGbk(std::u16string_view units) { return CutAtZeroByte(Encode(Composed(
 
 Text U16ToGbkAsIs(std::u16string_view units) { return CutAtZeroByte(Encode(UpToZeroUnit(units), kCodePageGbk)); }
 
-Text Utf8ToGbkFast(std::string_view utf8) {
-  utf8 = UpToZeroByte(utf8);  // a Text ends at a zero byte; no zero unit can come out then
-  if (utf8.empty()) return {};
-  int32_t substitutions = 0;
-  std::u16string units = Decode(utf8, kCodePageUtf8, &substitutions);
-  // The units must fit the buffer sized by the GBK reading of the same bytes. Valid UTF-8
-  // always does; an ill-formed text (a page served in GBK, say) may not, and is then cut.
-  if (substitutions > 0) {
-    const std::size_t room = GbkUnitsWithTerminator(utf8);
-    if (units.size() > room) units.resize(room);
-  }
-  return Encode(units, kCodePageGbk);
-}
 
 namespace {
 
@@ -305,7 +292,19 @@ Text Utf16ToMultiByte(const Bytes& data, int codePage) {
 
 Text AnsiToUtf8(const Text& text) { return Utf16ToMultiByte(MultiByteToUtf16(text, kCodePageGbk), kCodePageUtf8); }
 
-Text Utf8ToAnsi(const Text& text) { return detail::Utf8ToGbkFast(text); }
+Text Utf8ToAnsi(std::string_view utf8) {
+  utf8 = UpToZeroByte(utf8);  // a Text ends at a zero byte; no zero unit can come out then
+  if (utf8.empty()) return {};
+  int32_t substitutions = 0;
+  std::u16string units = Decode(utf8, kCodePageUtf8, &substitutions);
+  // The units must fit the buffer sized by the GBK reading of the same bytes. Valid UTF-8
+  // always does; an ill-formed text (a page served in GBK, say) may not, and is then cut.
+  if (substitutions > 0) {
+    const std::size_t room = GbkUnitsWithTerminator(utf8);
+    if (units.size() > room) units.resize(room);
+  }
+  return Encode(units, kCodePageGbk);
+}
 
 Bytes GbkToUtf16(const Text& text) {
   const std::u16string units = Decode(text, kCodePageGbk);
@@ -313,7 +312,5 @@ Bytes GbkToUtf16(const Text& text) {
 }
 
 Text Utf16ToGbk(const Bytes& data) { return detail::U16ToGbk(UnitsOf(data)); }
-
-Text Gbk(std::string_view utf8) { return detail::Utf8ToGbkFast(utf8); }
 
 }  // namespace brenvik
