@@ -13,6 +13,7 @@
 #include "regex/between_all_text.h"
 #include "regex/regex_object_internal.h"
 #include "text/codepage_detail.h"
+#include "text/gbk_bytes.h"
 #include "text/marker_word.h"
 #include "text/replace_many.h"
 
@@ -40,8 +41,8 @@ Text PatternOf(const Text& startMarker, const Text& endMarker) {
 // case is ignored. (The regex tests check both over every GBK character.) A match in the
 // bytes is then one of the engine's exactly when it begins on a character boundary.
 
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool IsAsciiLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+using gbk::IsAsciiLetter;
+using gbk::IsLeadByte;
 
 struct Literal {
   Text bytes;                         // what the marker matches, in GBK
@@ -147,7 +148,7 @@ class Boundaries {
 
   bool IsBoundary(std::size_t at) {
     const auto b = static_cast<unsigned char>(text_[at]);
-    if (b < 0x40 || b == 0x7F || b == 0xFF) {
+    if (!gbk::IsTrailByte(b)) {
       known_ = at;
       return true;
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "text/codepage_detail.h"
+#include "text/gbk_bytes.h"
 
 namespace brenvik {
 namespace {
@@ -205,9 +206,9 @@ std::size_t GbkUnitsWithTerminator(std::string_view text) {
   std::size_t units = 0;
   for (std::size_t i = 0; i < n; ++units) {
     const unsigned char b = p[i];
-    if (b >= 0x81 && b != 0xFF && i + 1 < n) {
+    if (gbk::IsLeadByte(b) && i + 1 < n) {
       const unsigned char t = p[i + 1];
-      i += ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t != 0xFF)) ? 2 : 1;
+      i += gbk::IsTrailByte(t) ? 2 : 1;
     } else {
       i += 1;
     }
@@ -255,7 +256,7 @@ std::uint16_t GbkCodes::Learn(char32_t cp) {
     code = kNothing;
   } else if (bytes.size() == 1 && b(0) != 0) {
     code = b(0);
-  } else if (bytes.size() == 2 && b(0) >= 0x81 && b(0) <= 0xFE) {
+  } else if (bytes.size() == 2 && gbk::IsLeadByte(b(0))) {
     code = static_cast<std::uint16_t>(b(0) << 8 | b(1));
   }
   const std::size_t plane = cp >> 16;

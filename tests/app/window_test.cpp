@@ -91,7 +91,7 @@ class WindowTest : public QObject {
   }
   void cleanup() {
     window_.reset();
-    brenvik::ThemeLook(0);
+    brenvik::ThemeLook(brenvik::LookScheme::Off);
   }
 
   void controls_data() {
@@ -459,16 +459,16 @@ class WindowTest : public QObject {
     QFETCH(int, scheme);
     QFETCH(QColor, frame);
     window_->show();
-    brenvik::ThemeLook(2);  // an earlier look, replaced or removed
-    brenvik::ThemeLook(scheme);
+    brenvik::ThemeLook(brenvik::LookScheme::OliveGreen);  // an earlier look, replaced or removed
+    brenvik::ThemeLook(static_cast<brenvik::LookScheme>(scheme));
     const QImage edit = Find("编辑框1")->grab().toImage();
     const QColor border = edit.pixelColor(edit.width() / 2, 0);
     if (frame.isValid()) {
       QCOMPARE(border, frame);
-      QCOMPARE(brenvik::ThemeScheme(), scheme);
+      QCOMPARE(static_cast<int>(brenvik::ThemeScheme()), scheme);
     } else {
-      QCOMPARE(brenvik::ThemeScheme(), 0);
-      for (int s = 1; s <= 3; ++s) QVERIFY(border != brenvik::ThemeFrameColour(s));
+      QCOMPARE(static_cast<int>(brenvik::ThemeScheme()), 0);
+      for (int s = 1; s <= 3; ++s) QVERIFY(border != brenvik::ThemeFrameColour(static_cast<brenvik::LookScheme>(s)));
     }
     // Labels keep their own drawing: the caption colour is not the theme's.
     QCOMPARE(Find<Label>("标签1")->TextColour(), QColor(255, 0, 0));
@@ -497,7 +497,7 @@ class WindowTest : public QObject {
     window.SetPicture("图片框1", {1, 2, 3});
     QSignalSpy shown(&window.Runner(), &brenvik::QueryRunner::PromoShown);
     window.OnWindowCreated();
-    QCOMPARE(brenvik::ThemeScheme(), 2);
+    QCOMPARE(static_cast<int>(brenvik::ThemeScheme()), 2);
     QVERIFY(shown.wait(5000));
     server.stop();
     thread.join();
