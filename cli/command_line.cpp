@@ -11,15 +11,6 @@
 namespace brenvik::cli {
 namespace {
 
-// The text between the first "(" and the next ")", as the query cuts the short name.
-std::string_view ShortName(std::string_view entry) {
-  const std::size_t open = entry.find('(');
-  if (open == std::string_view::npos) return {};
-  const std::size_t close = entry.find(')', open + 1);
-  if (close == std::string_view::npos) return {};
-  return entry.substr(open + 1, close - open - 1);
-}
-
 std::optional<long> WholeNumber(const std::string& text) {
   long n = 0;
   const char* end = text.data() + text.size();
@@ -104,7 +95,7 @@ std::optional<std::string> NameProblem(std::string_view name) {
     if (!next) return "not UTF-8 (byte " + std::to_string(at + 1) + ")";
     if (next->first == 0) return "a zero byte in the name";
     const std::string_view character = name.substr(at, next->second);
-    if (next->second > 1 && AnsiToUtf8(Gbk(character)) != character) {
+    if (next->second > 1 && AnsiToUtf8(Utf8ToAnsi(character)) != character) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(next->first));
       return std::string(code) + " " + std::string(character) + " has no GBK form";
@@ -215,7 +206,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::optional<int> FindServer(std::string_view entryOrShortName) {
   for (std::size_t i = 0; i < names::kServerEntries.size(); ++i) {
     const std::string_view entry = names::kServerEntries[i];
-    if (entryOrShortName == entry || entryOrShortName == ShortName(entry)) return static_cast<int>(i);
+    if (entryOrShortName == entry || entryOrShortName == names::ServerShortName(entry)) return static_cast<int>(i);
   }
   return std::nullopt;
 }

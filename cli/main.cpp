@@ -14,7 +14,7 @@
 #include "lookup/form_names.h"
 #include "lookup/query_stages.h"
 #include "text/codepage.h"
-#include "tools/sample-site/sample_site.h"
+#include "demo/sample_site.h"
 
 #ifndef BRENVIK_VERSION
 #error "BRENVIK_VERSION is set by the build"
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   const cli::NameList nameList = cli::ReadNames(options.names, std::cin);
   if (!nameList.error.empty()) return Fail(kBadUsage, nameList.error);
 
-  sample::SampleSite demoSite;
+  brenvik::demo::SampleSite demoSite;
   Site site;
   if (options.demo) {
     if (!demoSite.Start()) return Fail(kNoPage, "the sample site could not start on 127.0.0.1");
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   std::vector<QueryRequest> requests;
   forms.reserve(nameList.names.size());
   for (const std::string& name : nameList.names) {
-    forms.emplace_back(Gbk(name), server);
+    forms.emplace_back(Utf8ToAnsi(name), server);
     requests.push_back(BeginQuery(forms.back(), site));
   }
 

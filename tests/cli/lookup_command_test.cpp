@@ -15,8 +15,8 @@
 #include "lookup/site.h"
 #include "tests/cli/program_run.h"
 #include "tests/support/loopback_server.h"
-#include "tools/sample-site/pages.h"
-#include "tools/sample-site/sample_site.h"
+#include "demo/pages.h"
+#include "demo/sample_site.h"
 
 namespace brenvik {
 namespace {
@@ -28,7 +28,7 @@ using testing::RunProgram;
 class LookupCommand : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    site_ = new sample::SampleSite;
+    site_ = new brenvik::demo::SampleSite;
     ASSERT_TRUE(site_->Start());
   }
   static void TearDownTestSuite() {
@@ -47,10 +47,10 @@ class LookupCommand : public ::testing::Test {
     return nlohmann::json::parse(run.out, nullptr, /*allow_exceptions=*/false);
   }
 
-  static sample::SampleSite* site_;
+  static brenvik::demo::SampleSite* site_;
 };
 
-sample::SampleSite* LookupCommand::site_ = nullptr;
+brenvik::demo::SampleSite* LookupCommand::site_ = nullptr;
 
 TEST_F(LookupCommand, FoundIsZeroNotFoundIsOne) {
   const ProgramRun found = Lookup({"青石过客R2"});
@@ -201,7 +201,7 @@ testing::LoopbackServer::Handler StatsSite(std::string pictureOrigin = {}) {
       origin = "http://" + head.substr(host, head.find("\r\n", host) - host);
     }
     testing::SendAnswer(fd, 200, {{"Content-Type", "text/html; charset=utf-8"}},
-                        sample::DetailPage("电信一", player, origin));
+                        demo::DetailPage("电信一", player, origin));
   };
 }
 

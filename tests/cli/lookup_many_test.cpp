@@ -12,7 +12,7 @@
 
 #include "cli/lookup_form.h"
 #include "text/codepage.h"
-#include "tools/sample-site/pages.h"
+#include "demo/pages.h"
 
 namespace brenvik {
 namespace {
@@ -59,7 +59,7 @@ class ScriptedDownloads final : public Downloads {
       for (std::size_t i = name + 12; i + 3 <= address.size(); i += 3) {
         player += static_cast<char>(std::stoi(address.substr(i + 1, 2), nullptr, 16));
       }
-      body = sample::DetailPage("电信一", player, kOrigin);
+      body = demo::DetailPage("电信一", player, kOrigin);
     }
     return Bytes(body.begin(), body.end());
   }
@@ -71,7 +71,7 @@ class ScriptedDownloads final : public Downloads {
 std::vector<QueryRequest> Requests(const std::vector<std::string>& names, const Site& site) {
   std::vector<QueryRequest> requests;
   for (const std::string& name : names) {
-    cli::LookupForm form(Gbk(name), 0);
+    cli::LookupForm form(Utf8ToAnsi(name), 0);
     requests.push_back(BeginQuery(form, site));
   }
   return requests;
