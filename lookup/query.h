@@ -1,8 +1,9 @@
 // The query in one go, on the calling thread: BeginQuery, FetchQuery and ShowQuery
 // (lookup/query_stages.h) in that order. Any thread may call it with a form that thread owns
-// and downloads of its own: the query button's synchronous handler, brenvik-lookup, and
-// tests, fuzzers and benchmarks that answer from memory. The window runs the same stages
-// across its threads through BackgroundRunner.
+// and downloads of its own: the query button's synchronous handler, and tests, fuzzers and
+// benchmarks that answer from memory. The window runs the same stages across its threads
+// through BackgroundRunner; brenvik-lookup steps several queries through them side by side
+// (QueryFetch, cli/lookup_many.h).
 #pragma once
 
 #include <functional>
