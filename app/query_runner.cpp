@@ -49,7 +49,7 @@ void QueryRunner::StartPromo() {
   if (promoWorker_.joinable() || cancel_) return;
   promoWorker_ = std::thread([this] {
     auto downloads = makeDownloads_(&cancel_);
-    auto promo = std::make_unique<Bytes>(downloads->Take(downloads->Start(site_.promoUrl)));
+    auto promo = std::make_unique<Bytes>(downloads->Take(downloads->Start(site_.promoUrl, {.kind = FetchKind::kPicture})));
     downloads.reset();
     {
       std::lock_guard<std::mutex> lock(handOver_);
