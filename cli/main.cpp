@@ -11,9 +11,9 @@
 #include "cli/report.h"
 #include "lookup/downloads.h"
 #include "lookup/form_names.h"
-#include "lookup/query_stages.h"
+#include "lookup/query.h"
 #include "text/codepage.h"
-#include "tools/sample-site/sample_site.h"
+#include "demo/sample_site.h"
 
 #ifndef BRENVIK_VERSION
 #error "BRENVIK_VERSION is set by the build"
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     server = *found;
   }
 
-  sample::SampleSite demoSite;
+  brenvik::demo::SampleSite demoSite;
   Site site;
   if (options.demo) {
     if (!demoSite.Start()) return Fail(kNoPage, "the sample site could not start on 127.0.0.1");
@@ -71,11 +71,9 @@ int main(int argc, char** argv) {
     site = *choice.site;
   }
 
-  cli::LookupForm form(Gbk(options.name), server);
+  cli::LookupForm form(Utf8ToAnsi(options.name), server);
   NetworkDownloads downloads;
-  const QueryRequest request = BeginQuery(form, site);
-  const QueryResult result = FetchQuery(request, site, downloads);
-  ShowQuery(form, result);
+  const auto [request, result] = RunQuery(form, site, downloads);
 
   if (options.json) {
     Say(stdout, cli::JsonReport(request, result).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");

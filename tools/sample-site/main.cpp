@@ -1,6 +1,5 @@
-// brenvik-sample-site: the sample site (tools/sample-site/sample_site.h) as a program of its
-// own, until it is interrupted (SIGINT or SIGTERM; on Windows Ctrl+C, Ctrl+Break or the
-// console closing).
+// brenvik-sample-site: the sample site (demo/sample_site.h) as a program of its own, until it
+// is interrupted (SIGINT or SIGTERM; on Windows Ctrl+C, Ctrl+Break or the console closing).
 //
 //   brenvik-sample-site [--port N] [--latency-ms N]
 //
@@ -14,7 +13,7 @@
 #include <string>
 
 #include "lookup/site.h"
-#include "tools/sample-site/sample_site.h"
+#include "demo/sample_site.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 #endif
 
-  sample::SampleSite site(latencyMs);
+  brenvik::demo::SampleSite site(latencyMs);
   if (!site.Start(port)) {
     std::fprintf(stderr, "brenvik-sample-site: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
