@@ -9,6 +9,8 @@ add_library(brenvik_app STATIC
   main_window.cpp
   main_window.h
   query_runner.cpp
+  startup_message.cpp
+  startup_message.h
   query_runner.h
   theme.cpp
   theme.h)

@@ -1,6 +1,8 @@
 // brenvik-lookup: the window's query from a terminal or a script, on the Qt-free core.
 // See HelpText() in cli/command_line.cpp for the options and the exit status.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "cli/command_line.h"
 #include "cli/lookup_form.h"
 #include "cli/report.h"
+#include "lookup/config_file.h"
 #include "lookup/downloads.h"
 #include "lookup/form_names.h"
 #include "lookup/query_stages.h"
@@ -24,10 +27,16 @@ constexpr int kFound = 0;
 constexpr int kNotFound = 1;
 constexpr int kBadUsage = 2;
 constexpr int kNoPage = 3;
+constexpr int kOutputFailed = 4;
+
+// Set once a write or flush of standard output fails (a full disk, a closed pipe): the
+// program then ends with kOutputFailed whatever it found.
+int outputError = 0;
 
 void Say(std::FILE* to, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), to);
-  std::fflush(to);
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size();
+  if ((!written || std::fflush(to) != 0) && to == stdout && outputError == 0) outputError = errno != 0 ? errno : EIO;
 }
 
 int Fail(int code, const std::string& message) {
@@ -35,9 +44,7 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   using namespace brenvik;
   const cli::ParsedCommandLine parsed = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.options) return Fail(kBadUsage, parsed.error + " (see brenvik-lookup --help)");
@@ -68,7 +75,7 @@ int main(int argc, char** argv) {
     if (!demoSite.Start()) return Fail(kNoPage, "the sample site could not start on 127.0.0.1");
     site = SiteAt(demoSite.Origin(), demoSite.Origin());
   } else {
-    const SiteChoice choice = ChooseSite(options.origins, ProcessEnvironment());
+    const SiteChoice choice = ChooseConfiguredSite(options.origins, ProcessEnvironment());
     if (!choice.site) return Fail(kBadUsage, choice.error);
     site = *choice.site;
   }
@@ -86,4 +93,15 @@ int main(int argc, char** argv) {
   }
   if (!result.pageArrived) return Fail(kNoPage, "the detail page could not be downloaded from " + request.address);
   return result.page.Found() ? kFound : kNotFound;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = Run(argc, argv);
+  if (outputError == 0 && std::fflush(stdout) != 0) outputError = errno != 0 ? errno : EIO;
+  if (outputError != 0) {
+    return Fail(kOutputFailed, std::string("standard output could not be written: ") + std::strerror(outputError));
+  }
+  return code;
 }

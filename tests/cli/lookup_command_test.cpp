@@ -7,6 +7,7 @@
 #include "lookup/site.h"
 #include "tests/cli/program_run.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/temp_directory.h"
 #include "tools/sample-site/sample_site.h"
 
 namespace brenvik {
@@ -29,7 +30,9 @@ class LookupCommand : public ::testing::Test {
 
   // brenvik-lookup pointed at the sample site through the environment.
   static ProgramRun Lookup(const std::vector<std::string>& arguments, const EnvironmentChanges& more = {}) {
-    EnvironmentChanges env = {{"BRENVIK_STATS_ORIGIN", site_->Origin()}, {"BRENVIK_IMAGE_ORIGIN", site_->Origin()}};
+    // No configuration file of the user's: no base directory to find one in.
+    EnvironmentChanges env = {{"BRENVIK_STATS_ORIGIN", site_->Origin()}, {"BRENVIK_IMAGE_ORIGIN", site_->Origin()},
+                              {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", std::nullopt}};
     env.insert(env.end(), more.begin(), more.end());
     return RunProgram(BRENVIK_LOOKUP, arguments, env);
   }
@@ -146,6 +149,39 @@ TEST_F(LookupCommand, DemoFindsTheSamplePlayerWithNoOtherSite) {
   EXPECT_EQ(json["profile"]["level"], "30");
   EXPECT_EQ(json["address"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u);
   EXPECT_EQ(json["address"].get<std::string>().find(nobody), std::string::npos);
+}
+
+TEST_F(LookupCommand, TheConfigurationFileNamesTheSiteAndABadOneIsTwo) {
+  testing::TempDirectory config;
+  const EnvironmentChanges fromFile = {{"XDG_CONFIG_HOME", config.Path().string()},
+                                       {"BRENVIK_STATS_ORIGIN", std::nullopt},
+                                       {"BRENVIK_IMAGE_ORIGIN", std::nullopt}};
+  config.WriteConfig("# the sample site\nstats-origin = " + site_->Origin() + "\nimage-origin = " + site_->Origin() + "\n");
+  const ProgramRun found = RunProgram(BRENVIK_LOOKUP, {"--json", "青石过客R2"}, fromFile);
+  EXPECT_EQ(found.exitCode, 0) << found.err;
+  EXPECT_EQ(Json(found)["address"].get<std::string>().rfind(site_->Origin() + "/playerDetail.php?", 0), 0u);
+
+  const std::string file = config.WriteConfig("stats-origin = " + site_->Origin() + "\nimage_origin = x\n");
+  const ProgramRun bad = RunProgram(BRENVIK_LOOKUP, {"青石过客R2"}, fromFile);
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_EQ(bad.err, "brenvik-lookup: " + file +
+                         ", line 2: unknown setting \"image_origin\" (the settings are stats-origin and image-origin)\n");
+  EXPECT_EQ(bad.out, "");
+}
+
+TEST_F(LookupCommand, OutputThatCannotBeWrittenIsFour) {
+  // Standard output on /dev/full: every write fails with ENOSPC.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"青石过客R2"}, {"--json", "没有这个人"}, {"--help"}}) {
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" >/dev/full", BRENVIK_LOOKUP};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    const ProgramRun run = RunProgram("/bin/sh", shell,
+                                      {{"BRENVIK_STATS_ORIGIN", site_->Origin()},
+                                       {"BRENVIK_IMAGE_ORIGIN", site_->Origin()},
+                                       {"HOME", std::nullopt}});
+    EXPECT_EQ(run.exitCode, 4) << arguments.back();
+    EXPECT_EQ(run.err, "brenvik-lookup: standard output could not be written: No space left on device\n");
+  }
 }
 
 TEST_F(LookupCommand, HelpAndVersion) {
