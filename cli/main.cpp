@@ -11,6 +11,7 @@
 #include "cli/lookup_form.h"
 #include "cli/report.h"
 #include "lookup/config_file.h"
+#include "lookup/name_check.h"
 #include "lookup/downloads.h"
 #include "lookup/form_names.h"
 #include "lookup/query_stages.h"
@@ -80,6 +81,10 @@ int Run(int argc, char** argv) {
     site = *choice.site;
   }
 
+  if (const std::optional<NameProblem> problem = CheckName(options.name, site, Gbk(names::kServerEntries[server]))) {
+    return Fail(kBadUsage, "bad NAME " + QuotedValue(options.name) + ": " + problem->English());
+  }
+
   cli::LookupForm form(Gbk(options.name), server);
   NetworkDownloads downloads;
   const QueryRequest request = BeginQuery(form, site);
@@ -88,10 +93,10 @@ int Run(int argc, char** argv) {
 
   if (options.json) {
     Say(stdout, cli::JsonReport(request, result).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-  } else {
+  } else if (!result.pageDownload.Failed()) {
     Say(stdout, cli::TextReport(form, result));
   }
-  if (!result.pageArrived) return Fail(kNoPage, "the detail page could not be downloaded from " + request.address);
+  if (result.pageDownload.Failed()) return Fail(kNoPage, cli::FailureLine(result));
   return result.page.Found() ? kFound : kNotFound;
 }
 

@@ -17,7 +17,10 @@ constexpr std::uint32_t kDarkRed = 128;  // RGB(128,0,0)
 // The GBK literals of the lookup, converted once from their UTF-8 spelling here.
 struct Literals {
   LookupTexts texts{Gbk("正在查询，请稍候！！！"), Gbk("恭喜，以查询到结果！BY：Torvane"),
-                    Gbk("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！"), Gbk("暂无数据！！！")};
+                    Gbk("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！"), Gbk("暂无数据！！！"),
+                    Gbk("查询失败，无法连接战绩网站！")};
+  Text failureHead = Gbk("\r\n\r\n    无法连接战绩网站：");
+  Text failureHint = Gbk("\r\n    未设置网站地址：请写入配置文件，或试用 brenvik --demo");
   Text likesStart = Gbk("被赞");
   Text likesEnd = Gbk("次");
   Text heroStart = Gbk("点击查看相关比赛\"  title=\"");
@@ -53,6 +56,30 @@ int IconCell(int game) { return 18 + 4 * game; }
 }  // namespace
 
 const LookupTexts& Texts() { return L().texts; }
+
+Text FailureWords(const FetchResult& download) {
+  switch (download.failure) {
+    case FetchFailure::kNone: return {};
+    case FetchFailure::kNotSent: return Gbk("地址无法使用");
+    case FetchFailure::kNotAllowed: return Gbk("地址不允许访问");
+    case FetchFailure::kHostNotFound: return Gbk("找不到主机");
+    case FetchFailure::kConnectionRefused: return Gbk("连接被拒绝");
+    case FetchFailure::kTimedOut: return Gbk("连接超时");
+    case FetchFailure::kTls: return Gbk("安全连接失败");
+    case FetchFailure::kBrokenOff: return Gbk("连接中断，页面不完整");
+    case FetchFailure::kCapReached: return Gbk("页面过大");
+    case FetchFailure::kEmptyAnswer: return Gbk("没有收到任何数据");
+    case FetchFailure::kServerError: return ConcatText(Gbk("网站返回错误 "), std::to_string(download.status));
+    case FetchFailure::kCancelled: return Gbk("查询已取消");
+    case FetchFailure::kOther: break;
+  }
+  return Gbk("下载失败");
+}
+
+Text FailureMessage(const QueryResult& result) {
+  return ConcatText(L().failureHead, FailureWords(result.pageDownload), "\r\n    ", result.statsOrigin,
+                    result.statsOriginDefault ? L().failureHint : Text());
+}
 
 const Text& StatusText(const Bytes& avatarShown, const Bytes& promo) {
   return BytesEquals(avatarShown, promo) ? Texts().stillWaiting : Texts().found;
@@ -182,13 +209,15 @@ QueryRequest BeginQuery(Form& form, const Site& site) {
 
 QueryResult FetchQuery(const QueryRequest& request, const Site& site, Downloads& downloads) {
   QueryResult result;
+  result.statsOrigin = site.statsOrigin;
+  result.statsOriginDefault = site.statsOriginDefault;
   const Downloads::Ticket pageTicket = downloads.Start(request.address);
   const Downloads::Ticket promoTicket = downloads.Start(site.promoUrl, {.kind = FetchKind::kPicture});
   {
     result.pageDownload = downloads.TakeResult(pageTicket);
     Bytes body = std::move(result.pageDownload.body);
     result.pageArrived = !body.empty();
-    result.page = CutPage(std::move(body));
+    if (!result.pageDownload.Failed()) result.page = CutPage(std::move(body));
   }  // the page's bytes are not needed past its decoding
 
   const PageValues& page = result.page;
@@ -223,6 +252,13 @@ void ShowQuery(Form& form, const QueryResult& result) {
 
   // Avatar and status line: the status compares the avatar box with the promotional picture.
   form.SetPicture(names::kAvatarBox, result.avatar);
+  if (result.pageDownload.Failed()) {
+    form.SetCaption(names::kStatusLabel, l.texts.failed);
+    form.SetTextColour(names::kProfileLabel, kRed);
+    form.SetCaption(names::kProfileLabel, FailureMessage(result));
+    form.SetPicture(names::kAvatarBox, NotFoundPicture());
+    return;
+  }
   form.SetCaption(names::kStatusLabel, StatusText(form.Picture(names::kAvatarBox), result.promo));
 
   if (!page.Found()) {

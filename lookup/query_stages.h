@@ -52,7 +52,11 @@ struct QueryResult {
   // How the detail page's download went, without its body (that is cut into `page`): when
   // it failed, the page could not be downloaded, whatever `page` holds.
   FetchResult pageDownload;
-  PageValues page;
+  // The statistics site the page was asked of, and whether nothing configured it (the
+  // default address, where only the sample site started on its own answers).
+  Text statsOrigin;
+  bool statsOriginDefault = false;
+  PageValues page;  // empty when the page could not be downloaded: a part of a page is not cut
   Bytes avatar;
   Bytes promo;
   std::array<std::optional<Bytes>, 5> icons;
@@ -64,7 +68,11 @@ struct QueryResult {
 // avatar, the hero icons and the first icon's second download together. All of them are
 // pictures; those the page names may reach the local network only when the page came from
 // an origin on it.
+// A page that could not be downloaded (no answer, a broken, empty or capped one, a status of
+// 500 or more) is not cut, and no picture it would name is asked for.
 [[nodiscard]] QueryResult FetchQuery(const QueryRequest& request, const Site& site, Downloads& downloads);
+// Writes the result in the handler's order. A page that could not be downloaded is written
+// where a player not found would be, with the failure's own status line and message.
 void ShowQuery(Form& form, const QueryResult& result);
 
 // --- the pieces of what the window shows, for ShowQuery and for other front ends ---------
@@ -96,8 +104,14 @@ struct LookupTexts {
   Text found;         // status: an avatar of the player's own
   Text notFound;      // the red message of 标签3
   Text noData;        // 标签7 when the games are not trusted
+  Text failed;        // status: the detail page could not be downloaded
 };
 [[nodiscard]] const LookupTexts& Texts();
+// 标签3's red message for a page that could not be downloaded: the reason in a few words,
+// the origin asked on a line of its own and, when nothing configured it, how to set one.
+[[nodiscard]] Text FailureMessage(const QueryResult& result);
+// A download's failure in a few Chinese words (GBK), e.g. 连接被拒绝, 网站返回错误 503.
+[[nodiscard]] Text FailureWords(const FetchResult& download);
 // The status line for a result whose avatar box now holds `avatarShown`.
 [[nodiscard]] const Text& StatusText(const Bytes& avatarShown, const Bytes& promo);
 
