@@ -7,6 +7,7 @@ namespace brenvik {
 namespace detail {
 
 void RunQuery(Form& form, const Site& site, Downloads& downloads) {
+  if (!NameAccepted(form, site)) return;
   const QueryRequest request = BeginQuery(form, site);
   ShowQuery(form, FetchQuery(request, site, downloads));
 }

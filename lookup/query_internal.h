@@ -12,7 +12,7 @@ namespace brenvik::detail {
 
 using Fetcher = std::function<Bytes(const Text& address)>;
 
-// BeginQuery, FetchQuery and ShowQuery in one go, on the calling thread.
+// NameAccepted, then BeginQuery, FetchQuery and ShowQuery in one go, on the calling thread.
 void RunQuery(Form& form, const Site& site, Downloads& downloads);
 // The same with one download at a time, in the order the query takes the bodies.
 void RunQuery(Form& form, const Site& site, const Fetcher& fetch);

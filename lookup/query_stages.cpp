@@ -1,6 +1,7 @@
 #include "lookup/query_stages.h"
 
 #include "lookup/form_names.h"
+#include "lookup/name_check.h"
 #include "lookup/not_found_picture.h"
 #include "lookup/query_internal.h"
 #include "regex/between_all_detail.h"
@@ -197,6 +198,15 @@ Text DetailPageAddress(const Site& site, const Text& playerName, const Text& ser
 }
 
 }  // namespace detail
+
+bool NameAccepted(Form& form, const Site& site) {
+  const Text serverEntry = form.ComboItemText(names::kServerList, form.ComboSelection(names::kServerList));
+  const std::optional<NameProblem> problem = CheckName(form.EditTextUtf8(names::kNameBox), site, serverEntry);
+  if (!problem) return true;
+  form.SetTextColour(names::kProfileLabel, kRed);
+  form.SetCaption(names::kProfileLabel, problem->Chinese());
+  return false;
+}
 
 QueryRequest BeginQuery(Form& form, const Site& site) {
   QueryRequest request;

@@ -63,6 +63,9 @@ struct QueryResult {
   std::optional<Bytes> firstIconAgain;
 };
 
+// Whether the typed name may be sent (CheckName). When not, 标签3 says in red what is wrong,
+// nothing else is written, and no query may begin.
+[[nodiscard]] bool NameAccepted(Form& form, const Site& site);
 [[nodiscard]] QueryRequest BeginQuery(Form& form, const Site& site);
 // The promotional picture is asked for together with the page; once the page is cut, the
 // avatar, the hero icons and the first icon's second download together. All of them are
