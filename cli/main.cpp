@@ -14,7 +14,7 @@
 #include "lookup/name_check.h"
 #include "lookup/downloads.h"
 #include "lookup/form_names.h"
-#include "lookup/query_stages.h"
+#include "lookup/query.h"
 #include "text/codepage.h"
 #include "demo/sample_site.h"
 
@@ -81,15 +81,13 @@ int Run(int argc, char** argv) {
     site = *choice.site;
   }
 
-  if (const std::optional<NameProblem> problem = CheckName(options.name, site, Gbk(names::kServerEntries[server]))) {
+  if (const std::optional<NameProblem> problem = CheckName(options.name, site, Utf8ToAnsi(names::kServerEntries[server]))) {
     return Fail(kBadUsage, "bad NAME " + QuotedValue(options.name) + ": " + problem->English());
   }
 
-  cli::LookupForm form(Gbk(options.name), server);
+  cli::LookupForm form(Utf8ToAnsi(options.name), server);
   NetworkDownloads downloads;
-  const QueryRequest request = BeginQuery(form, site);
-  const QueryResult result = FetchQuery(request, site, downloads);
-  ShowQuery(form, result);
+  const auto [request, result] = RunQuery(form, site, downloads);
 
   if (options.json) {
     Say(stdout, cli::JsonReport(request, result).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");

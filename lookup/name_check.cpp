@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "lookup/query_internal.h"
+#include "lookup/query_stages.h"
 #include "net/page_fetch.h"
 #include "text/codepage.h"
 
@@ -58,10 +58,10 @@ std::string NameProblem::English() const {
 
 Text NameProblem::Chinese() const {
   switch (fault) {
-    case NameFault::kEmpty: return Gbk("\r\n\r\n    请输入召唤师名称！");
-    case NameFault::kNotUtf8: return Gbk("\r\n\r\n    召唤师名称不是有效的文字！");
-    case NameFault::kNoGbk: return Gbk("\r\n\r\n    召唤师名称含有无法查询的字符 " + CodePointName(codePoint) + "！");
-    case NameFault::kTooLong: return Gbk("\r\n\r\n    召唤师名称太长，无法查询！");
+    case NameFault::kEmpty: return Utf8ToAnsi("\r\n\r\n    请输入召唤师名称！");
+    case NameFault::kNotUtf8: return Utf8ToAnsi("\r\n\r\n    召唤师名称不是有效的文字！");
+    case NameFault::kNoGbk: return Utf8ToAnsi("\r\n\r\n    召唤师名称含有无法查询的字符 " + CodePointName(codePoint) + "！");
+    case NameFault::kTooLong: return Utf8ToAnsi("\r\n\r\n    召唤师名称太长，无法查询！");
   }
   return {};
 }
@@ -72,13 +72,13 @@ std::optional<NameProblem> CheckName(std::string_view name, const Site& site, co
     const auto next = NextCodePoint(name, at);
     if (!next || next->first == 0) return NameProblem{NameFault::kNotUtf8, at + 1};
     const std::string_view character = name.substr(at, next->second);
-    if (next->second > 1 && AnsiToUtf8(Gbk(character)) != character) {
+    if (next->second > 1 && AnsiToUtf8(Utf8ToAnsi(character)) != character) {
       return NameProblem{NameFault::kNoGbk, 0, next->first, std::string(character)};
     }
     at += next->second;
   }
   // The origin has no path: what follows it is the request target.
-  const Text address = detail::DetailPageAddress(site, Gbk(name), serverEntry);
+  const Text address = DetailPageAddress(site, Utf8ToAnsi(name), serverEntry);
   if (address.size() - site.statsOrigin.size() > kLongestRequestTarget) return NameProblem{NameFault::kTooLong};
   return std::nullopt;
 }

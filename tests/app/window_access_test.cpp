@@ -117,11 +117,11 @@ class WindowAccessTest : public QObject {
   }
 
   void captionsAreReadWithoutLineBreakBytes() {
-    window_->SetCaption("标签3", brenvik::Gbk("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！"));
+    window_->SetCaption("标签3", brenvik::Utf8ToAnsi("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！"));
     QCOMPARE(Of(Find("标签3"))->text(QAccessible::Name), U("查无此人，请确认后再查找，谢谢！！！"));
-    window_->SetCaption("标签3", brenvik::Gbk("\r\n玩家等级：30级\r\n\r\n最近常用英雄:亚索   "));
+    window_->SetCaption("标签3", brenvik::Utf8ToAnsi("\r\n玩家等级：30级\r\n\r\n最近常用英雄:亚索   "));
     QCOMPARE(Of(Find("标签3"))->text(QAccessible::Name), U("玩家等级：30级\n最近常用英雄:亚索"));
-    window_->SetCaption("标签7", brenvik::Gbk("胜利\r\n大乱斗"));  // one line, as it is drawn
+    window_->SetCaption("标签7", brenvik::Utf8ToAnsi("胜利\r\n大乱斗"));  // one line, as it is drawn
     QCOMPARE(Of(Find("标签7"))->text(QAccessible::Name), U("胜利大乱斗"));
     QCOMPARE(Find<brenvik::Label>("标签7")->Caption(), U("胜利\r\n大乱斗"));  // the caption itself is kept
   }

@@ -9,7 +9,7 @@
 
 #include "lookup/downloads.h"
 #include "lookup/not_found_picture.h"
-#include "lookup/query_internal.h"
+#include "lookup/query.h"
 #include "net/page_fetch_internal.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/ports.h"
@@ -69,14 +69,14 @@ TEST(QueryFailure, APageThatCouldNotBeDownloadedIsShownAsAFailureWithItsReasonAn
     const Site site{origin, "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort()) + "/promo.jpg"};
     RecordingForm form;
     NetworkDownloads downloads;
-    detail::RunQuery(form, site, downloads);
+    RunQuery(form, site, downloads);
 
     const std::vector<FormWrite> expected = {
         {"text", "编辑框2", ""},
         {"picture", "图片框1", ""},
-        {"caption", "标签6", Gbk("查询失败，无法连接战绩网站！")},
+        {"caption", "标签6", Utf8ToAnsi("查询失败，无法连接战绩网站！")},
         {"colour", "标签3", "", 255},
-        {"caption", "标签3", Gbk(std::string("\r\n\r\n    无法连接战绩网站：") + c.words + "\r\n    ") + origin},
+        {"caption", "标签3", Utf8ToAnsi(std::string("\r\n\r\n    无法连接战绩网站：") + c.words + "\r\n    ") + origin},
         {"picture", "图片框1", Text(notFoundPicture.begin(), notFoundPicture.end())},
     };
     EXPECT_EQ(form.Writes(), expected) << c.what;
@@ -90,8 +90,8 @@ TEST(QueryFailure, NothingConfiguredAddsHowToSetASiteOrTryTheDemo) {
   site.promoUrl = site.statsOrigin + kPromoPath;
   RecordingForm form;
   NetworkDownloads downloads;
-  detail::RunQuery(form, site, downloads);
-  EXPECT_EQ(form.Caption("标签3"), Gbk("\r\n\r\n    无法连接战绩网站：连接被拒绝\r\n    " + site.statsOrigin +
+  RunQuery(form, site, downloads);
+  EXPECT_EQ(form.Caption("标签3"), Utf8ToAnsi("\r\n\r\n    无法连接战绩网站：连接被拒绝\r\n    " + site.statsOrigin +
                                        "\r\n    未设置网站地址：请写入配置文件，或试用 brenvik --demo"));
 }
 
