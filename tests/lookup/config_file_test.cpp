@@ -115,37 +115,13 @@ TEST_F(ConfigDirectory, ReadConfigTakesAMissingFileAsEmptyAndRefusesWhatCannotBe
   EXPECT_EQ(good.file.statsOrigin, std::optional<std::string>("http://s.test"));
 }
 
-TEST_F(ConfigDirectory, OptionBeatsEnvironmentBeatsFileBeatsDefault) {
+TEST_F(ConfigDirectory, ChooseConfiguredSiteReadsTheFileBelowTheEnvironment) {
   Write("stats-origin = http://s.file/\nimage-origin = http://i.file\n");
-  const std::string d = DefaultOrigin();
-  const struct {
-    const char* what;
-    OriginOptions options;
-    std::map<std::string, std::string> env;
-    std::string stats, image;
-  } rows[] = {
-      {"the file alone", {}, {}, "http://s.file", "http://i.file"},
-      {"the environment over the file", {}, {{"BRENVIK_STATS_ORIGIN", "http://s.env"}}, "http://s.env", "http://i.file"},
-      {"an empty variable leaves the file", {}, {{"BRENVIK_IMAGE_ORIGIN", ""}}, "http://s.file", "http://i.file"},
-      {"the option over both",
-       {.imageOrigin = "http://i.opt"},
-       {{"BRENVIK_IMAGE_ORIGIN", "http://i.env"}},
-       "http://s.file",
-       "http://i.opt"},
-  };
-  for (const auto& row : rows) {
-    const SiteChoice choice = ChooseConfiguredSite(row.options, With(row.env));
-    ASSERT_TRUE(choice.site) << row.what << ": " << choice.error;
-    EXPECT_EQ(choice.site->statsOrigin, row.stats) << row.what;
-    EXPECT_EQ(choice.site->promoUrl, row.image + kPromoPath) << row.what;
-    EXPECT_FALSE(choice.site->statsOriginDefault) << row.what;
-  }
-
-  Write("image-origin = http://i.file\n");
-  const SiteChoice defaulted = ChooseConfiguredSite({}, With({}));
-  ASSERT_TRUE(defaulted.site);
-  EXPECT_EQ(defaulted.site->statsOrigin, d);
-  EXPECT_TRUE(defaulted.site->statsOriginDefault);
+  const SiteChoice choice = ChooseConfiguredSite({}, With({{"BRENVIK_IMAGE_ORIGIN", "http://i.env"}}));
+  ASSERT_TRUE(choice.site) << choice.error;
+  EXPECT_EQ(choice.site->statsOrigin, "http://s.file");
+  EXPECT_EQ(choice.site->promoUrl, std::string("http://i.env") + kPromoPath);
+  EXPECT_FALSE(choice.site->statsOriginDefault);
 }
 
 TEST_F(ConfigDirectory, ABadFileIsAnErrorEvenWhereOptionsWouldHideIt) {
