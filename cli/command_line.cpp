@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "lookup/form_names.h"
-#include "text/codepage.h"
 
 namespace brenvik::cli {
 namespace {
@@ -30,33 +28,6 @@ std::optional<std::chrono::milliseconds> Seconds(const std::string& text) {
 
 bool Blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
-// The code point of the UTF-8 sequence at `text[at]` and its length; nothing for a byte that
-// does not begin a well-formed sequence (overlong forms and surrogates included).
-std::optional<std::pair<char32_t, std::size_t>> NextCodePoint(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return std::make_pair(char32_t{lead}, std::size_t{1});
-  std::size_t length = 0;
-  char32_t cp = 0;
-  char32_t least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, cp = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, cp = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, cp = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (at + length > text.size()) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (byte(at + i) & 0x3F);
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  return std::make_pair(cp, length);
-}
-
 }  // namespace
 
 NameList ReadNames(const std::vector<std::string>& given, std::istream& input) {
@@ -79,30 +50,7 @@ NameList ReadNames(const std::vector<std::string>& given, std::istream& input) {
     }
   }
   if (list.names.empty()) list.error = "no NAME on standard input";
-  for (std::size_t i = 0; list.error.empty() && i < list.names.size(); ++i) {
-    if (auto problem = NameProblem(list.names[i])) {
-      list.error = "name " + std::to_string(i + 1) + " (\"" + list.names[i] + "\"): " + *problem;
-    }
-  }
-  if (!list.error.empty()) list.names.clear();
   return list;
-}
-
-std::optional<std::string> NameProblem(std::string_view name) {
-  if (Blank(name)) return "an empty name";
-  for (std::size_t at = 0; at < name.size();) {
-    const auto next = NextCodePoint(name, at);
-    if (!next) return "not UTF-8 (byte " + std::to_string(at + 1) + ")";
-    if (next->first == 0) return "a zero byte in the name";
-    const std::string_view character = name.substr(at, next->second);
-    if (next->second > 1 && AnsiToUtf8(Utf8ToAnsi(character)) != character) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(next->first));
-      return std::string(code) + " " + std::string(character) + " has no GBK form";
-    }
-    at += next->second;
-  }
-  return std::nullopt;
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -255,17 +203,24 @@ std::string HelpText() {
       "Environment:\n"
       "  BRENVIK_STATS_ORIGIN  The statistics site's origin when --stats-origin is not given.\n"
       "  BRENVIK_IMAGE_ORIGIN  The image server's origin when --image-origin is not given.\n"
-      "With neither option nor variable, the sample site on http://127.0.0.1:" +
+      "\n"
+      "Configuration file:\n"
+      "  $XDG_CONFIG_HOME/brenvik/brenvik.conf (~/.config/brenvik/brenvik.conf when\n"
+      "  XDG_CONFIG_HOME is not set), read when neither option nor variable gives an\n"
+      "  origin; shared with the brenvik window. Lines \"stats-origin = URL\" and\n"
+      "  \"image-origin = URL\", # comments and blank lines. With no option, variable or\n"
+      "  file, the sample site on http://127.0.0.1:" +
       std::to_string(kSampleSitePort) +
-      ".\n"
+      " (try --demo).\n"
       "\n"
       "Exit status:\n"
       "  0  every player was found\n"
       "  1  a player was not found, and every page was downloaded\n"
-      "  2  bad usage: an unknown option or server, a bad origin, no NAME or a bad one\n"
-      "     (nothing is sent)\n"
-      "  3  a detail page could not be downloaded (no answer, an empty one, or over\n"
-      "     --timeout)\n";
+      "  2  bad usage: an unknown option or server, a bad origin, a bad configuration\n"
+      "     file, no NAME or a bad one (nothing is sent)\n"
+      "  3  a detail page could not be downloaded: no answer, a broken or empty one, a\n"
+      "     server error (status 500 or more), or over --timeout\n"
+      "  4  standard output could not be written\n";
   return text;
 }
 

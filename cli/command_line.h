@@ -42,17 +42,13 @@ struct ParsedCommandLine {
 [[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The names to look up: `given` with each "-" replaced by the lines of `input` (one name a
-// line, its line end CR LF or LF; lines of only spaces and tabs skipped), each checked with
-// NameProblem. An error, and no names, for "-" twice, no name at all or a bad name.
+// line, its line end CR LF or LF; lines of only spaces and tabs skipped), as they are: the
+// caller checks each (CheckName). An error for "-" twice or no name at all.
 struct NameList {
   std::vector<std::string> names;
   std::string error;
 };
 [[nodiscard]] NameList ReadNames(const std::vector<std::string>& given, std::istream& input);
-
-// What is wrong with a name (UTF-8) such that it must not be sent: empty or blank, not UTF-8,
-// or holding a character GBK lacks (it would be sent as "?", another name). Nothing when fine.
-[[nodiscard]] std::optional<std::string> NameProblem(std::string_view name);
 
 // The index in the server list of an entry ("祖安(电信二)") or of the entry with that short
 // name ("电信二"), both UTF-8; nothing for any other text.

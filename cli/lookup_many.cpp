@@ -13,6 +13,16 @@ using Clock = std::chrono::steady_clock;
 // time limit comes sooner.
 constexpr std::chrono::milliseconds kLongestWait{50};
 
+// What a query given up at its time limit counts as: a page that could not be downloaded.
+QueryResult TimedOut(const Site& site) {
+  QueryResult result;
+  result.statsOrigin = site.statsOrigin;
+  result.statsOriginDefault = site.statsOriginDefault;
+  result.pageDownload.failure = FetchFailure::kTimedOut;
+  result.pageDownload.reason = "timed out";
+  return result;
+}
+
 struct Running {
   std::size_t index;
   std::unique_ptr<QueryFetch> fetch;
@@ -42,7 +52,7 @@ void LookupMany(const std::vector<QueryRequest>& requests, const Site& site, Dow
     for (auto it = running.begin(); it != running.end();) {
       if (it->deadline && now >= *it->deadline) {
         it->fetch->Abandon();
-        held[it->index] = LookupOutcome{QueryResult{}, true};
+        held[it->index] = LookupOutcome{TimedOut(site), true};
       } else if (it->fetch->Advance()) {
         held[it->index] = LookupOutcome{it->fetch->Finish(), false};
       } else {

@@ -21,7 +21,9 @@ struct LookupLimits {
 };
 
 struct LookupOutcome {
-  QueryResult result;     // empty when the query timed out
+  // When the query timed out, a page that could not be downloaded for the reason "timed out"
+  // (FetchFailure::kTimedOut), from the site's statistics origin, and nothing else.
+  QueryResult result;
   bool timedOut = false;  // its downloads were given up at the time limit
 };
 

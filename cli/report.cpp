@@ -61,6 +61,10 @@ nlohmann::ordered_json JsonReport(const QueryRequest& request, const QueryResult
   out["name"] = Utf8(request.playerName);
   out["server"] = Utf8(request.serverEntry);
   out["address"] = Utf8(request.address);
+  if (result.pageDownload.Failed()) {
+    out["error"] = result.pageDownload.reason;
+    return out;
+  }
   out["found"] = page.Found();
   out["status"] = Utf8(StatusText(result.avatar, result.promo));
   if (!page.Found()) {
@@ -101,42 +105,36 @@ nlohmann::ordered_json JsonReport(const QueryRequest& request, const QueryResult
   return out;
 }
 
-WrittenReport ReportWriter::Write(const LookupForm& form, const QueryRequest& request, const LookupOutcome& outcome) {
-  const QueryResult& result = outcome.result;
-  const bool failed = outcome.timedOut || !result.pageArrived;
+std::string FailureLine(const QueryResult& result) {
+  std::string line = "no page from the statistics site " + result.statsOrigin + ": " + result.pageDownload.reason;
+  if (result.statsOriginDefault) {
+    line += " (no site is configured: try --demo, or set --stats-origin, BRENVIK_STATS_ORIGIN or stats-origin in the "
+            "configuration file)";
+  }
+  return line;
+}
+
+WrittenReport ReportWriter::Write(const LookupForm& form, const QueryRequest& request, const QueryResult& result) {
+  const bool failed = result.pageDownload.Failed();
   failed_ = failed_ || failed;
   notFound_ = notFound_ || (!failed && !result.page.Found());
 
-  const std::string name = Utf8(request.playerName);
-  const std::string server = Utf8(request.serverEntry);
-  const std::string address = Utf8(request.address);
-  const std::string reason = outcome.timedOut                      ? std::string("timed out")
-                             : !result.pageDownload.reason.empty() ? result.pageDownload.reason
-                                                                   : std::string("the detail page could not be downloaded");
+  const std::string player = several_ ? Utf8(request.playerName) + " (" + Utf8(request.serverEntry) + "): " : "";
   WrittenReport report;
-  if (failed) {
-    report.err = outcome.timedOut || several_
-                     ? "brenvik-lookup: " + name + " (" + server + "): " + reason + " (" + address + ")\n"
-                     : "brenvik-lookup: the detail page could not be downloaded from " + address + "\n";
-  }
-  const bool failedAlone = failed && !outcome.timedOut && !several_;  // as a single lookup always wrote
+  if (failed) report.err = "brenvik-lookup: " + player + FailureLine(result) + "\n";
   if (json_) {
-    nlohmann::ordered_json object;
-    if (failed && !failedAlone) {
-      object = {{"name", name}, {"server", server}, {"address", address}, {"error", reason}};
-    } else {
-      object = JsonReport(request, result);
-    }
-    report.out = object.dump(several_ ? -1 : 2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    report.out = JsonReport(request, result).dump(several_ ? -1 : 2, ' ', false,
+                                                  nlohmann::json::error_handler_t::replace) +
+                 "\n";
   } else {
     if (several_) {
       report.out = first_ ? "" : "\n";
-      report.out += "玩家：" + name + "  服务器：" + server + "\n";
+      report.out += "玩家：" + Utf8(request.playerName) + "  服务器：" + Utf8(request.serverEntry) + "\n";
     }
-    if (failed && !failedAlone) {
-      if (several_) report.out += "失败：" + reason + "\n";
-    } else {
+    if (!failed) {
       report.out += TextReport(form, result);
+    } else if (several_) {
+      report.out += "失败：" + result.pageDownload.reason + "\n";
     }
   }
   first_ = false;
@@ -144,5 +142,4 @@ WrittenReport ReportWriter::Write(const LookupForm& form, const QueryRequest& re
 }
 
 int ReportWriter::ExitCode() const { return failed_ ? 3 : notFound_ ? 1 : 0; }
-
 }  // namespace brenvik::cli

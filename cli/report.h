@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/lookup_form.h"
-#include "cli/lookup_many.h"
 #include "lookup/query_stages.h"
 
 namespace brenvik::cli {
@@ -23,7 +22,14 @@ namespace brenvik::cli {
 // the window writes the statistics; "games" holds a {"iconUrl", "result"} object for each
 // game whose icon cell the page has, "result" null where the window writes no line;
 // "gamesNote" is there when the icon check fails (the window's no-data message).
+// A page that could not be downloaded gives {"name", "server", "address", "error"}, the error
+// in a few English words.
 [[nodiscard]] nlohmann::ordered_json JsonReport(const QueryRequest& request, const QueryResult& result);
+
+// The one line for standard error when the page could not be downloaded: the reason, the
+// statistics site's origin and, when nothing configured it, how to.
+// Example: "no page from the statistics site http://stats.example: HTTP 503"
+[[nodiscard]] std::string FailureLine(const QueryResult& result);
 
 // What one player's lookup writes on standard output and standard error.
 struct WrittenReport {
@@ -32,20 +38,19 @@ struct WrittenReport {
 };
 
 // The reports of a run, one player after another in the order they are handed in, and the
-// exit status they add up to. With one player, what a single lookup always wrote: the text
-// report or one indented object, and for a page that did not arrive the report all the same
-// and a line on standard error. With several, each text report begins with a line naming the
-// player and the server, a blank line between two, and each JSON object takes one line. A
-// player whose page did not arrive (or whose lookup timed out; with one player too) gets one
-// line on standard error with the reason the download gives ("connection refused", "timed
-// out" ...), {"name", "server", "address", "error"} as JSON and,
-// with several, its heading and the reason as text.
+// exit status they add up to. With one player: the text report or one indented object, and
+// for a page that could not be downloaded nothing on standard output in text, the failure
+// object as JSON and the FailureLine on standard error. With several: each text report
+// begins with a line naming the player and the server, a blank line between two, and each
+// JSON object takes one line; a page that could not be downloaded gives its heading and the
+// reason as text, the failure object as JSON, and the FailureLine after the player's name and
+// server on standard error.
 class ReportWriter {
  public:
   ReportWriter(bool json, bool several) : json_(json), several_(several) {}
 
-  // `form` after ShowQuery (untouched when the lookup timed out).
-  [[nodiscard]] WrittenReport Write(const LookupForm& form, const QueryRequest& request, const LookupOutcome& outcome);
+  // `form` after ShowQuery.
+  [[nodiscard]] WrittenReport Write(const LookupForm& form, const QueryRequest& request, const QueryResult& result);
   // 0 every player found, 1 one not found and no page failed, 3 a page failed.
   [[nodiscard]] int ExitCode() const;
 

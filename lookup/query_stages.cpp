@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lookup/form_layout.h"
+#include "lookup/name_check.h"
 #include "lookup/not_found_picture.h"
 #include "lookup/texts.h"
 #include "text/between.h"
@@ -23,6 +24,15 @@ Text DetailPageAddress(const Site& site, const Text& playerName, const Text& ser
                     playerNameEncoded);
 }
 
+bool NameAccepted(Form& form, const Site& site) {
+  const Text serverEntry = form.ComboItemText(names::kServerList, form.ComboSelection(names::kServerList));
+  const std::optional<NameProblem> problem = CheckName(form.EditTextUtf8(names::kNameBox), site, serverEntry);
+  if (!problem) return true;
+  form.SetTextColour(names::kProfileLabel, layout::kRed);
+  form.SetCaption(names::kProfileLabel, problem->Chinese());
+  return false;
+}
+
 QueryRequest BeginQuery(Form& form, const Site& site) {
   QueryRequest request;
   form.SetEditText(names::kHeroCollector, {});
@@ -35,14 +45,17 @@ QueryRequest BeginQuery(Form& form, const Site& site) {
 QueryFetch::QueryFetch(const QueryRequest& request, const Site& site, Downloads& downloads)
     : downloads_(downloads),
       page_(downloads.Start(request.address)),
-      promo_(downloads.Start(site.promoUrl, {.kind = FetchKind::kPicture})) {}
+      promo_(downloads.Start(site.promoUrl, {.kind = FetchKind::kPicture})) {
+  result_.statsOrigin = site.statsOrigin;
+  result_.statsOriginDefault = site.statsOriginDefault;
+}
 
 void QueryFetch::TakePage() {
   {
     result_.pageDownload = downloads_.TakeResult(page_);
     Bytes body = std::move(result_.pageDownload.body);
     result_.pageArrived = !body.empty();
-    result_.page = CutPage(std::move(body));
+    if (!result_.pageDownload.Failed()) result_.page = CutPage(std::move(body));
   }  // the page's bytes are not needed past its decoding
 
   const PageValues& page = result_.page;
@@ -114,6 +127,14 @@ void ShowQuery(Form& form, const QueryResult& result) {
 
   // Avatar and status line: the status compares the avatar box with the promotional picture.
   form.SetPicture(names::kAvatarBox, result.avatar);
+  if (result.pageDownload.Failed()) {
+    form.SetCaption(names::kStatusLabel, messages.failed);
+    form.SetTextColour(names::kProfileLabel, layout::kRed);
+    form.SetCaption(names::kProfileLabel,
+                    FailureMessage(result.pageDownload, result.statsOrigin, result.statsOriginDefault));
+    form.SetPicture(names::kAvatarBox, NotFoundPicture());
+    return;
+  }
   form.SetCaption(names::kStatusLabel, StatusText(form.Picture(names::kAvatarBox), result.promo));
 
   if (!page.Found()) {

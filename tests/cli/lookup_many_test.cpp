@@ -181,6 +181,9 @@ TEST(LookupMany, AQueryOverItsTimeIsGivenUpAloneWithItsDownloads) {
   EXPECT_FALSE(handed[0].outcome.timedOut);
   EXPECT_TRUE(handed[0].outcome.result.page.Found());
   EXPECT_TRUE(handed[1].outcome.timedOut);
+  EXPECT_EQ(handed[1].outcome.result.pageDownload.failure, FetchFailure::kTimedOut);
+  EXPECT_EQ(handed[1].outcome.result.pageDownload.reason, "timed out");
+  EXPECT_EQ(handed[1].outcome.result.statsOrigin, kOrigin);
   EXPECT_FALSE(handed[2].outcome.timedOut);
   EXPECT_TRUE(handed[2].outcome.result.page.Found());
   // What 疾风之影 still waited for was given up: its pictures and the promotional picture.
