@@ -5,6 +5,12 @@
 // draws from its top-left corner and starts a new line at each line break (CR LF, or a lone
 // CR or LF) and wherever the next word, or the next Chinese character, would pass the right
 // edge; lines below the bottom edge are cut off.
+//
+// Drawing costs what the label can show, not what its caption holds: a line cannot show
+// more characters than the label is pixels wide, so of each line break's paragraph only as
+// many characters are laid out as the lines left below it could show (a character at least
+// a pixel wide), and the single line only as many as the label is wide. A word wider than
+// the whole label is the one case where that bound cuts off text that would show.
 #pragma once
 
 #include <QColor>

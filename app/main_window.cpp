@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -230,7 +231,11 @@ void MainWindow::BuildControls() {
   MakeLabel(info, "标签5", {7, 97, 354, 179}, "", Rgb(128, 0, 128), Font2(), Lines::WordWrapped);
   MakePlainLabel(info, "标签4", {331, 288, 200, 16});
   MakePlainLabel(info, "标签6", {1, 288, 248, 24});
-  MakeEdit(info, "编辑框2", {1, 312, 16, 24}, "")->hide();
+  QLineEdit* heroCollector = MakeEdit(info, "编辑框2", {1, 312, 16, 24}, "");
+  heroCollector->hide();
+  // Never shown, so nothing of its text is laid out: a line edit shapes the whole text it
+  // shows at every change, which for a long hero list costs more than the list itself.
+  heroCollector->setEchoMode(QLineEdit::NoEcho);
 
   Restack(this, kWindowStacking.data(), kWindowStacking.size());
   Restack(info, kGroupStacking.data(), kGroupStacking.size());
@@ -305,6 +310,7 @@ void MainWindow::OnLinkIconPressed() {
 void MainWindow::OnQueryButton() {
   if (onQuery_) {
     onQuery_(*this);
+    FlushAppends();
     return;
   }
   runner_->StartQuery();  // refused while one runs: nothing is queued
@@ -317,6 +323,7 @@ void MainWindow::OnQueryStarted() {
 }
 
 void MainWindow::OnQueryFinished() {
+  FlushAppends();
   Control<QPushButton>(names::kQueryButton)->setEnabled(true);
   unsetCursor();
   if (focusBeforeQuery_ && focusBeforeQuery_->window() == this) focusBeforeQuery_->setFocus(Qt::OtherFocusReason);
@@ -349,26 +356,50 @@ W* MainWindow::Control(std::string_view name) const {
 }
 
 Text MainWindow::EditText(std::string_view edit) const {
+  FlushAppends();
   const auto* box = Control<QLineEdit>(edit);
   return box ? GbkFromQString(box->text()) : Text();
 }
 
 void MainWindow::SetEditText(std::string_view edit, const Text& text) {
+  std::erase_if(pendingAppends_, [&](const PendingAppend& p) { return p.edit == edit; });
   if (auto* box = Control<QLineEdit>(edit)) {
-    box->setText(QStringFromGbk(text));
+    box->setText(QStringFromGbk(text.substr(0, FittingTextBytes(text))));
     box->setCursorPosition(0);
   }
 }
 
 void MainWindow::EditAppendText(std::string_view edit, const Text& text) {
-  if (auto* box = Control<QLineEdit>(edit)) {
+  auto it = std::find_if(pendingAppends_.begin(), pendingAppends_.end(),
+                         [&](const PendingAppend& p) { return p.edit == edit; });
+  if (it == pendingAppends_.end()) {
+    if (!Control<QLineEdit>(edit)) return;
+    it = pendingAppends_.insert(it, {std::string(edit), {}});
+  }
+  if (it->text.size() <= kMaxControlText) it->text += text.substr(0, kMaxControlText + 1 - it->text.size());
+  if (!flushPosted_) {
+    flushPosted_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { FlushAppends(); }, Qt::QueuedConnection);
+  }
+}
+
+void MainWindow::FlushAppends() const {
+  std::vector<PendingAppend> pending;
+  pending.swap(pendingAppends_);
+  flushPosted_ = false;
+  for (const PendingAppend& append : pending) {
+    auto* box = Control<QLineEdit>(append.edit);
+    if (!box) continue;
+    // The caret to the end and the text inserted there, as one write.
+    const Text whole = GbkFromQString(box->text()) + append.text;
+    box->setText(QStringFromGbk(whole.substr(0, FittingTextBytes(whole))));
     box->end(false);
-    box->insert(QStringFromGbk(text));
   }
 }
 
 void MainWindow::SetCaption(std::string_view label, const Text& caption) {
-  if (auto* target = Control<Label>(label)) target->SetCaption(QStringFromGbk(caption));
+  if (auto* target = Control<Label>(label)) target->SetCaption(QStringFromGbk(caption.substr(0, FittingTextBytes(caption))));
 }
 
 void MainWindow::SetTextColour(std::string_view label, std::uint32_t colour) {

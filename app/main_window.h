@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -81,11 +83,23 @@ class MainWindow : public QWidget, public Form {
   void OnQueryButton();
   void OnQueryStarted();
   void OnQueryFinished();
+  // Sets the appends gathered since the last flush into their edit boxes, one write a box.
+  void FlushAppends() const;
 
   Site site_;
   QueryHandler onQuery_;
   QueryRunner* runner_ = nullptr;
   QPointer<QWidget> focusBeforeQuery_;
+  // Appends to an edit box are gathered here and set into the box once (when its text is
+  // read or written, when the query ends, or from the event loop at the latest): a line
+  // edit's insert costs the whole text it already holds, so n appends made one by one would
+  // cost n squared. GUI thread only.
+  struct PendingAppend {
+    std::string edit;
+    Text text;
+  };
+  mutable std::vector<PendingAppend> pendingAppends_;
+  mutable bool flushPosted_ = false;
 };
 
 }  // namespace brenvik

@@ -17,8 +17,10 @@
 #include "app/main_window.h"
 #include "lookup/downloads.h"
 #include "net/page_fetch_internal.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/ports.h"
 #include "tests/support/sample_site_process.h"
+#include "tools/sample-site/pages.h"
 
 namespace {
 
@@ -135,6 +137,38 @@ class WindowAsyncTest : public QObject {
     QTest::qWait(400);  // a queued second query would have asked for the page by now
     QCOMPARE(pages.load(), 1);
     QCOMPARE(finished.count(), 1);
+  }
+
+  // A page of 20,000 most-played heroes: each went into the hero collector by an insert of
+  // its own, which cost all the text before it (91 s in all).
+  void aLongHeroListIsShownWhileTheWindowGoesOn() {
+    constexpr int kHeroes = 20000;
+    const std::string page = sample::HeroListPage(kHeroes, "http://127.0.0.1:1");  // no pictures
+    brenvik::testing::LoopbackServer server([&page](const std::string& head, int fd) {
+      if (head.find("/playerDetail.php") == std::string::npos) {
+        brenvik::testing::SendAnswer(fd, 404, {}, "");
+      } else {
+        brenvik::testing::SendAnswer(fd, 200, {{"Content-Length", std::to_string(page.size())}}, page);
+      }
+    });
+    const brenvik::Text origin = server.Url("");
+    brenvik::MainWindow window(brenvik::Site{origin, origin + brenvik::kPromoPath});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy finished(&window.Runner(), &brenvik::QueryRunner::QueryFinished);
+
+    GapWatch gaps;
+    QTest::mouseClick(window.findChild<QPushButton*>(U("按钮1")), Qt::LeftButton);
+    QVERIFY(finished.wait(20000 * kSlowdown));
+    QTest::qWait(100);  // painted and settled
+    qInfo("longest wait of the 10 ms timer: %lld ms", gaps.Longest());
+    QVERIFY2(gaps.Longest() <= 250 * kSlowdown, qPrintable(QString::number(gaps.Longest())));
+
+    QString heroes;
+    for (int i = 0; i < kHeroes; ++i) heroes += QString::fromStdString(sample::HeroListName(i)) + U("   ");
+    QCOMPARE(window.findChild<QLineEdit*>(U("编辑框2"))->text(), heroes);
+    const QString profile = window.findChild<brenvik::Label*>(U("标签3"))->Caption();
+    QVERIFY(profile.endsWith(U("最近常用英雄:") + heroes));
   }
 
   void windowShowsAtOnceWhenThePictureServerNeverAnswers() {
