@@ -14,7 +14,7 @@
 #include "app/main_window.h"
 #include "lookup/downloads.h"
 #include "lookup/query_stages.h"
-#include "tools/sample-site/pages.h"
+#include "demo/pages.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ double ThreadCpuMs() {
 }
 
 void BM_WindowQuery(benchmark::State& state) {
-  const std::string html = sample::HeroListPage(static_cast<int>(state.range(0)), kOrigin);
+  const std::string html = brenvik::demo::HeroListPage(static_cast<int>(state.range(0)), kOrigin);
   const brenvik::Bytes page(html.begin(), html.end());
   const brenvik::Site site{kOrigin, std::string(kOrigin) + brenvik::kPromoPath};
   brenvik::MainWindow window(site, brenvik::MainWindow::QueryHandler([](brenvik::Form&) {}));

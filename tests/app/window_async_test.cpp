@@ -20,7 +20,7 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/ports.h"
 #include "tests/support/sample_site_process.h"
-#include "tools/sample-site/pages.h"
+#include "demo/pages.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ class WindowAsyncTest : public QObject {
   // its own, which cost all the text before it (91 s in all).
   void aLongHeroListIsShownWhileTheWindowGoesOn() {
     constexpr int kHeroes = 20000;
-    const std::string page = sample::HeroListPage(kHeroes, "http://127.0.0.1:1");  // no pictures
+    const std::string page = brenvik::demo::HeroListPage(kHeroes, "http://127.0.0.1:1");  // no pictures
     brenvik::testing::LoopbackServer server([&page](const std::string& head, int fd) {
       if (head.find("/playerDetail.php") == std::string::npos) {
         brenvik::testing::SendAnswer(fd, 404, {}, "");
@@ -165,7 +165,7 @@ class WindowAsyncTest : public QObject {
     QVERIFY2(gaps.Longest() <= 250 * kSlowdown, qPrintable(QString::number(gaps.Longest())));
 
     QString heroes;
-    for (int i = 0; i < kHeroes; ++i) heroes += QString::fromStdString(sample::HeroListName(i)) + U("   ");
+    for (int i = 0; i < kHeroes; ++i) heroes += QString::fromStdString(brenvik::demo::HeroListName(i)) + U("   ");
     QCOMPARE(window.findChild<QLineEdit*>(U("编辑框2"))->text(), heroes);
     const QString profile = window.findChild<brenvik::Label*>(U("标签3"))->Caption();
     QVERIFY(profile.endsWith(U("最近常用英雄:") + heroes));

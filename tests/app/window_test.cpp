@@ -21,7 +21,8 @@
 #include "app/label.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
-#include "app/pictures.h"
+#include "pictures/embedded.h"
+#include "lookup/form_layout.h"
 #include "app/theme.h"
 #include "text/codepage.h"
 
@@ -322,7 +323,7 @@ class WindowTest : public QObject {
     QTest::mousePress(link, Qt::RightButton, {}, QPoint(12, 12));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(catcher.opened.size(), 2);
-    QCOMPARE(catcher.opened[0], QUrl(QString::fromLatin1(MainWindow::kAuthorPage)));
+    QCOMPARE(catcher.opened[0], QUrl(QString::fromLatin1(brenvik::layout::kAuthorPage.data(), brenvik::layout::kAuthorPage.size())));
     QCOMPARE(window_->Picture("图片框7"), brenvik::LinkIcon());
   }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace sample {
+namespace brenvik::demo {
 
 // The page for a player on a server (both UTF-8); players the site does not know get a
 // not-found page. `origin` is the site's own scheme, host and port, for picture addresses.
@@ -16,4 +16,4 @@ std::string HeroListPage(int heroes, const std::string& origin);
 // that every name of the list is different.
 std::string HeroListName(int i);
 
-}  // namespace sample
+}  // namespace brenvik::demo

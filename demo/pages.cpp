@@ -1,8 +1,8 @@
-#include "tools/sample-site/pages.h"
+#include "demo/pages.h"
 
 #include <vector>
 
-namespace sample {
+namespace brenvik::demo {
 namespace {
 
 // Query values echoed into a page are escaped: markup in a name must not become markup of the
@@ -164,4 +164,4 @@ std::string HeroListPage(int heroes, const std::string& origin) {
   return page.replace(from, to - from, list);
 }
 
-}  // namespace sample
+}  // namespace brenvik::demo
