@@ -161,6 +161,8 @@ MainWindow::MainWindow(const Site& site, DownloadsFactory downloads, QWidget* pa
       runner_(new QueryRunner(*this, site, std::move(downloads), this)) {
   connect(runner_, &QueryRunner::QueryStarted, this, &MainWindow::OnQueryStarted);
   connect(runner_, &QueryRunner::QueryFinished, this, &MainWindow::OnQueryFinished);
+  connect(runner_, &QueryRunner::PromoShown, this, &MainWindow::DropDecodedAhead);
+  runner_->SetDecodeAhead([this](const Bytes& picture) { DecodeAhead(picture); });
   fonts::InstallSubstitutes();
   setWindowTitle(Utf8(layout::kTitle));
   setWindowIcon(IconFromIcoFile(ProgramIcon()));
@@ -270,6 +272,7 @@ void MainWindow::OnQueryStarted() {
 
 void MainWindow::OnQueryFinished() {
   FlushAppends();
+  DropDecodedAhead();
   Control<QPushButton>(names::kQueryButton)->setEnabled(true);
   unsetCursor();
   if (focusBeforeQuery_ && focusBeforeQuery_->window() == this) focusBeforeQuery_->setFocus(Qt::OtherFocusReason);
@@ -368,8 +371,42 @@ Bytes MainWindow::Picture(std::string_view box) const {
   return target ? target->Picture() : Bytes();
 }
 
+namespace {
+
+std::size_t HashOf(const Bytes& bytes) {
+  return std::hash<std::string_view>()(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace
+
+void MainWindow::DecodeAhead(const Bytes& picture) {
+  DecodedAhead decoded{&picture, picture.size(), HashOf(picture), DecodedPicture::Decode(picture)};
+  std::lock_guard<std::mutex> lock(decodedAheadMutex_);
+  decodedAhead_.push_back(std::move(decoded));
+}
+
+void MainWindow::DropDecodedAhead() {
+  std::vector<DecodedAhead> dropped;
+  std::lock_guard<std::mutex> lock(decodedAheadMutex_);
+  dropped.swap(decodedAhead_);
+}
+
 void MainWindow::SetPicture(std::string_view box, const Bytes& bytes) {
-  if (auto* target = Control<PictureBox>(box)) target->SetPicture(bytes);
+  auto* target = Control<PictureBox>(box);
+  if (!target) return;
+  {
+    std::unique_lock<std::mutex> lock(decodedAheadMutex_);
+    for (auto it = decodedAhead_.begin(); it != decodedAhead_.end(); ++it) {
+      if (it->bytes != &bytes || it->size != bytes.size() || it->hash != HashOf(bytes)) continue;
+      std::unique_ptr<DecodedPicture> picture = std::move(it->picture);
+      decodedAhead_.erase(it);
+      lock.unlock();
+      target->SetPicture(bytes, std::move(picture));
+      return;
+    }
+  }
+  target->SetPicture(bytes);
 }
 
 }  // namespace brenvik

@@ -6,12 +6,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <QPointer>
 #include <QWidget>
 
+#include "app/picture_box.h"
 #include "app/query_runner.h"
 #include "lookup/form.h"
 #include "lookup/site.h"
@@ -52,6 +55,10 @@ class MainWindow : public QWidget, public Form {
   [[nodiscard]] QueryRunner& Runner() { return *runner_; }
   // Moves the window so that its outer size is centred on the primary screen.
   void CentreOnScreen();
+
+  // Any thread: decodes `picture` for a later SetPicture of the same Bytes object, which
+  // then shows it without decoding on the GUI thread (the runner calls it on its workers).
+  void DecodeAhead(const Bytes& picture);
 
   // Form
   Text EditText(std::string_view edit) const override;
@@ -95,6 +102,18 @@ class MainWindow : public QWidget, public Form {
     Text text;
   };
   mutable std::vector<PendingAppend> pendingAppends_;
+  // Pictures decoded on a worker, waiting for their write; each is known by the address of
+  // the Bytes object the write will pass, its size and a hash of its bytes. Taken by the
+  // write, and dropped when a query or the start-up picture has been shown.
+  struct DecodedAhead {
+    const Bytes* bytes;
+    std::size_t size;
+    std::size_t hash;
+    std::unique_ptr<DecodedPicture> picture;
+  };
+  std::mutex decodedAheadMutex_;
+  std::vector<DecodedAhead> decodedAhead_;
+  void DropDecodedAhead();
   mutable bool flushPosted_ = false;
 };
 

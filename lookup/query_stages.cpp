@@ -214,6 +214,16 @@ QueryResult FetchQuery(const QueryRequest& request, const Site& site, Downloads&
   return result;
 }
 
+std::vector<const Bytes*> PicturesShown(const QueryResult& result) {
+  std::vector<const Bytes*> pictures{&result.avatar};
+  if (result.page.Found()) {
+    for (const std::optional<Bytes>& icon : result.icons) {
+      if (icon) pictures.push_back(&*icon);
+    }
+  }
+  return pictures;
+}
+
 void ShowQuery(Form& form, const QueryResult& result) {
   const Literals& l = L();
   const PageValues& page = result.page;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "lookup/downloads.h"
 #include "lookup/form.h"
@@ -66,6 +67,9 @@ struct QueryResult {
 // an origin on it.
 [[nodiscard]] QueryResult FetchQuery(const QueryRequest& request, const Site& site, Downloads& downloads);
 void ShowQuery(Form& form, const QueryResult& result);
+// The pictures of `result` that ShowQuery writes into picture boxes (the avatar, and on the
+// found path the icons that were asked for), each the object ShowQuery passes.
+[[nodiscard]] std::vector<const Bytes*> PicturesShown(const QueryResult& result);
 
 // --- the pieces of what the window shows, for ShowQuery and for other front ends ---------
 

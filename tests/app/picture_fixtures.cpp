@@ -85,6 +85,26 @@ Bytes Icon(const std::vector<IconEntry>& entries, int type) {
   return file;
 }
 
+Bytes CoreBmp(int width, int height, QColor colour) {
+  const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
+  const std::size_t size = 14 + 12 + rowBytes * std::size_t(height);
+  Bytes file = Ascii("BM");
+  Word(file, size & 0xFFFF);
+  Word(file, size >> 16);
+  file.insert(file.end(), {0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0});
+  Word(file, static_cast<unsigned>(width));
+  Word(file, static_cast<unsigned>(height));
+  Word(file, 1);
+  Word(file, 24);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      file.insert(file.end(), {std::uint8_t(colour.blue()), std::uint8_t(colour.green()), std::uint8_t(colour.red())});
+    }
+    file.resize(file.size() + rowBytes - std::size_t(width) * 3, 0);
+  }
+  return file;
+}
+
 Bytes Gif(QSize size, const std::vector<QColor>& palette, const std::vector<GifFrame>& frames, bool loopForEver) {
   Bytes file = Ascii("GIF89a");
   Word(file, size.width());

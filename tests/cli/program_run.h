@@ -20,6 +20,7 @@ struct ProgramRun {
   int exitCode = -1;  // 128 + the signal's number when a signal ended it
   std::string out;
   std::string err;
+  long peakResidentKib = 0;  // the child's peak resident memory, from the kernel's accounting
 };
 
 // Runs `program` with `arguments` until it ends; after `limit` it is killed (exit code
@@ -55,6 +56,7 @@ class RunningProgram {
   std::string out_;
   std::string err_;
   std::optional<int> exitCode_;
+  long peakResidentKib_ = 0;
 };
 
 }  // namespace brenvik::testing
