@@ -122,7 +122,7 @@ TEST_F(DownloadTest, EachWayAnAnswerEndsIsTold) {
        FetchFailure::kOther, 302, 0, "redirects"},
       {"a redirect off the web",
        [](const std::string&, int fd) { SendAnswer(fd, 302, {{"Location", "file:///etc/passwd"}}, ""); },
-       FetchKind::kPage, FetchFailure::kNotAllowed, 302, 0, "scheme"},
+       FetchKind::kPage, FetchFailure::kNotAllowed, 302, 0, "redirect refused"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
