@@ -14,6 +14,7 @@
 #include "pictures/bounds.h"
 #include "pictures/gif_animation.h"
 #include "pictures/pcx_decoder.h"
+#include "tests/support/gif_image_data.h"
 
 // Every allocation of the test program counted, to see the most a decoder holds at once.
 namespace {
@@ -175,8 +176,8 @@ TEST(BoundedDecoders, EveryBmpHeaderKindKeepsTheSizeAndCutFileBounds) {
   EXPECT_FALSE(BmpWithinBounds(odd)) << "a header size no writer uses";
 }
 
-// A GIF89a of a two-colour global table whose frames are drawn with a clear code before each
-// pixel (3-bit codes), each frame with its own place, disposal and transparency.
+// A GIF89a of a two-colour global table, each frame with its own place, disposal and
+// transparency.
 struct Frame {
   int x, y, width, height;
   std::vector<std::uint8_t> indices;
@@ -197,28 +198,7 @@ Bytes Gif(int screenWidth, int screenHeight, const std::vector<Frame>& frames) {
     Put16(d, 5, static_cast<unsigned>(f.width));
     Put16(d, 7, static_cast<unsigned>(f.height));
     b.insert(b.end(), d.begin(), d.end());
-    b.push_back(2);  // minimum code size 2: clear 4, end 5; a clear before each pixel keeps codes at 3 bits
-    std::vector<unsigned> codes;
-    for (std::uint8_t i : f.indices) codes.insert(codes.end(), {4u, i});
-    codes.push_back(5);
-    Bytes packed;
-    unsigned acc = 0, bits = 0;
-    for (unsigned code : codes) {
-      acc |= code << bits;
-      bits += 3;
-      while (bits >= 8) {
-        packed.push_back(static_cast<std::uint8_t>(acc & 0xFF));
-        acc >>= 8;
-        bits -= 8;
-      }
-    }
-    if (bits > 0) packed.push_back(static_cast<std::uint8_t>(acc));
-    for (std::size_t at = 0; at < packed.size(); at += 255) {
-      const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
-      b.push_back(static_cast<std::uint8_t>(n));
-      b.insert(b.end(), packed.begin() + static_cast<std::ptrdiff_t>(at), packed.begin() + static_cast<std::ptrdiff_t>(at + n));
-    }
-    b.push_back(0);
+    testing::AppendGifImageData(b, f.indices);
   }
   b.push_back(0x3B);
   return b;
