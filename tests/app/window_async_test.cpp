@@ -202,7 +202,7 @@ class WindowAsyncTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy finished(&window.Runner(), &brenvik::QueryRunner::QueryFinished);
-    const bool peakReset = ResetPeakResidentMemory();
+    [[maybe_unused]] const bool peakReset = ResetPeakResidentMemory();
     GapWatch gaps;
     QTest::mouseClick(window.findChild<QPushButton*>(U("按钮1")), Qt::LeftButton);
     QVERIFY(finished.wait(60000));
