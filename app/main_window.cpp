@@ -288,7 +288,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::OnWindowCreated() {
-  ThemeLook(2);
+  ThemeLook(LookScheme::OliveGreen);
   runner_->StartPromo();
 }
 

@@ -11,7 +11,9 @@
 
 #include "lookup/site.h"
 #include "tests/cli/program_run.h"
+#ifndef _WIN32
 #include "tests/support/endless_picture_site.h"
+#endif
 #include "tests/support/loopback_server.h"
 #include "demo/sample_site.h"
 
@@ -176,6 +178,7 @@ TEST_F(LookupCommand, HelpAndVersion) {
   EXPECT_EQ(version.out, "brenvik-lookup " BRENVIK_VERSION "\n");
 }
 
+#ifndef _WIN32
 // A site whose every picture never ends: the query ends, no picture is kept, and the whole
 // process stays within 200 MB.
 TEST(LookupCommandHostile, EndlessPicturesEndWithinTheMemoryBound) {
@@ -194,6 +197,7 @@ TEST(LookupCommandHostile, EndlessPicturesEndWithinTheMemoryBound) {
   EXPECT_LE(run.peakResidentKib * 1024, 200'000'000L);
 #endif
 }
+#endif
 
 }  // namespace
 }  // namespace brenvik
