@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Checks that the source folders include one another only downwards:
 
-    text <- regex <- net <- lookup <- app (and cli)
+    text <- regex <- net <- lookup <- app (and cli, and win)
 
-A file may include headers of its own folder and of the folders to its left; app/ and cli/
-may include every core folder (and the sample site library, for --demo), app/ being the
-only one that may include Qt. Nothing in the core (text/ regex/ net/ lookup/) or in cli/
-includes a Qt header.
+A file may include headers of its own folder and of the folders to its left; app/, cli/ and
+win/ may include every core folder (and the sample site library, for --demo), app/ being the
+only one that may include Qt. Nothing in the core (text/ regex/ net/ lookup/), in cli/ or in
+win/ includes a Qt header. win/ takes the picture rules, the PCX decoder and the embedded
+pictures from app/'s Qt-free files (EXTRA).
 
 Usage: check_layers.py <source root>. Prints one line per offending include (file:line) and
 exits 1 if there is any.
@@ -22,14 +23,16 @@ CORE = ["text", "regex", "net", "lookup"]
 ALLOWED = {folder: set(CORE[: i + 1]) for i, folder in enumerate(CORE)}
 ALLOWED["app"] = set(CORE) | {"app"}
 ALLOWED["cli"] = set(CORE) | {"cli"}
+ALLOWED["win"] = set(CORE) | {"win"}
 
-QT_FREE = set(CORE) | {"cli"}
+QT_FREE = set(CORE) | {"cli", "win"}
 
 # Beyond the layers: the programs (app/, cli/) run the sample site for --demo, a Qt-free
 # library of its own under tools/.
 EXTRA = {
     "app": ("tools/sample-site/",),
     "cli": ("tools/sample-site/",),
+    "win": ("tools/sample-site/", "app/picture_format.h", "app/pcx_decoder.h", "app/pictures.h"),
 }
 
 # Known exceptions, as (file, included folder). Keep this list short and say why; there are
@@ -84,7 +87,7 @@ def check(root):
                             continue
                         faults.append(
                             f'{path}:{number}: "{name}" from {folder}/, which may include only '
-                            + " ".join(f"{f}/" for f in CORE + ["app", "cli"] if f in ALLOWED[folder])
+                            + " ".join(f"{f}/" for f in CORE + ["app", "cli", "win"] if f in ALLOWED[folder])
                         )
     for path, target in sorted(EXCEPTIONS - used_exceptions):
         print(f"note: the exception for {path} including {target}/ is no longer needed")
