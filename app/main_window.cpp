@@ -20,7 +20,7 @@
 #include "app/gbk_qstring.h"
 #include "app/label.h"
 #include "app/picture_box.h"
-#include "app/pictures.h"
+#include "pictures/embedded.h"
 #include "app/theme.h"
 #include "lookup/form_layout.h"
 #include "lookup/downloads.h"

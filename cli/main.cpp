@@ -12,7 +12,7 @@
 #include "lookup/form_names.h"
 #include "lookup/query_stages.h"
 #include "text/codepage.h"
-#include "tools/sample-site/sample_site.h"
+#include "demo/sample_site.h"
 
 #ifndef BRENVIK_VERSION
 #error "BRENVIK_VERSION is set by the build"
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     server = *found;
   }
 
-  sample::SampleSite demoSite;
+  brenvik::demo::SampleSite demoSite;
   Site site;
   if (options.demo) {
     if (!demoSite.Start()) return Fail(kNoPage, "the sample site could not start on 127.0.0.1");

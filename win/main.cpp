@@ -16,7 +16,7 @@
 
 #include "lookup/site.h"
 #include "text/codepage.h"
-#include "tools/sample-site/sample_site.h"
+#include "demo/sample_site.h"
 #include "win/answer.h"
 #include "win/main_window.h"
 

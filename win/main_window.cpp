@@ -8,9 +8,9 @@
 #include <array>
 #include <vector>
 
-#include "app/pictures.h"
 #include "lookup/form_layout.h"
 #include "lookup/form_names.h"
+#include "pictures/embedded.h"
 #include "win/wide.h"
 
 namespace brenvik::win {
@@ -86,10 +86,12 @@ MainWindow::DownloadsFactory MainWindow::NetworkDownloadsFactory() {
 
 MainWindow::MainWindow(HINSTANCE instance, Site site, DownloadsFactory downloads)
     : openPage(OpenWithShell), instance_(instance), site_(std::move(site)) {
-  runner_ = std::make_unique<QueryRunner>(*this, site_, std::move(downloads),
-                                          [this](std::function<void()> closure) { Post(std::move(closure)); });
-  runner_->onQueryStarted = [this] { OnQueryStarted(); };
-  runner_->onQueryFinished = [this] { OnQueryFinished(); };
+  BackgroundRunner::Events events;
+  events.queryStarted = [this] { OnQueryStarted(); };
+  events.queryFinished = [this] { OnQueryFinished(); };
+  runner_ = std::make_unique<BackgroundRunner>(
+      *this, site_, std::move(downloads), [this](std::function<void()> call) { Post(std::move(call)); },
+      std::move(events));
 }
 
 MainWindow::~MainWindow() {
@@ -105,7 +107,8 @@ MainWindow::~MainWindow() {
 
 void MainWindow::Post(std::function<void()> closure) {
   auto* owned = new std::function<void()>(std::move(closure));
-  if (!window_ || !PostMessageW(window_, kRunPosted, 0, reinterpret_cast<LPARAM>(owned))) delete owned;
+  const HWND target = postTarget_.load();
+  if (!target || !PostMessageW(target, kRunPosted, 0, reinterpret_cast<LPARAM>(owned))) delete owned;
 }
 
 bool MainWindow::Create() {
@@ -132,6 +135,7 @@ bool MainWindow::Create() {
                             WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                             layout::kOuterWidth, layout::kOuterHeight, nullptr, nullptr, instance_, this);
   if (!window_) return false;
+  postTarget_ = window_;
   if (HMENU menu = GetSystemMenu(window_, FALSE)) {
     for (UINT item : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) DeleteMenu(menu, item, MF_BYCOMMAND);
   }
@@ -282,6 +286,7 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->postTarget_ = nullptr;
     self->window_ = nullptr;
     return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -500,6 +505,7 @@ void MainWindow::OnQueryButton() {
 }
 
 void MainWindow::OnQueryStarted() {
+  ++queriesStarted_;
   focusBeforeQuery_ = GetFocus();
   EnableWindow(Control(names::kQueryButton), FALSE);
   POINT mouse{};

@@ -11,23 +11,24 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "lookup/background_runner.h"
 #include "lookup/form.h"
 #include "lookup/site.h"
 #include "win/fonts.h"
 #include "win/picture_box.h"
-#include "win/query_runner.h"
 
 namespace brenvik::win {
 
 class MainWindow final : public Form {
  public:
-  using DownloadsFactory = QueryRunner::DownloadsFactory;
+  using DownloadsFactory = BackgroundRunner::DownloadsFactory;
   // What a click of the query button runs instead of the query, at once (tests).
   using QueryHandler = std::function<void(Form& form)>;
 
@@ -53,7 +54,8 @@ class MainWindow final : public Form {
   [[nodiscard]] HWND Control(std::string_view name) const;
   [[nodiscard]] PictureBox* Box(std::string_view name) const;
   [[nodiscard]] bool QueryRunning() const { return runner_->Busy(); }
-  [[nodiscard]] QueryRunner& Runner() { return *runner_; }
+  // How many queries the runner has started.
+  [[nodiscard]] int QueriesStarted() const { return queriesStarted_; }
   void SetQueryHandler(QueryHandler handler) { onQuery_ = std::move(handler); }
   // What a press on the link icon opens the author's page with (ShellExecuteW).
   std::function<void(const std::wstring& url)> openPage;
@@ -95,6 +97,8 @@ class MainWindow final : public Form {
   HINSTANCE instance_;
   Site site_;
   HWND window_ = nullptr;
+  // The window the workers post to: set once made, cleared as it goes.
+  std::atomic<HWND> postTarget_{nullptr};
   UINT dpi_ = 96;
   std::unique_ptr<FontSet> fonts_;
   std::map<std::string, HWND, std::less<>> controls_;
@@ -105,7 +109,8 @@ class MainWindow final : public Form {
   HWND focusBeforeQuery_ = nullptr;
   HWND focusWhenInactive_ = nullptr;
   QueryHandler onQuery_;
-  std::unique_ptr<QueryRunner> runner_;
+  int queriesStarted_ = 0;
+  std::unique_ptr<BackgroundRunner> runner_;
 };
 
 // Runs the messages of the thread until WM_QUIT, giving the window its look at each key

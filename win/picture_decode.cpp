@@ -7,8 +7,9 @@
 #include <cstring>
 #include <utility>
 
-#include "app/pcx_decoder.h"
-#include "app/picture_format.h"
+#include "pictures/format.h"
+#include "pictures/jpeg_decoder.h"
+#include "pictures/pcx_decoder.h"
 
 namespace brenvik::win {
 namespace {
@@ -116,13 +117,6 @@ std::optional<Image> DecodeIcon(const Bytes& bytes, bool cursor) {
   return DecodeFrame(icon, static_cast<UINT>(index));
 }
 
-std::optional<Image> DecodePcxImage(const Bytes& bytes) {
-  std::optional<PcxImage> pcx = DecodePcx(bytes);
-  if (!pcx) return std::nullopt;
-  // 0xFFRRGGBB is already blue, green, red, alpha in memory, and opaque.
-  return Image{pcx->width, pcx->height, std::move(pcx->pixels)};
-}
-
 }  // namespace
 
 std::optional<Image> DecodeStill(const Bytes& bytes) {
@@ -130,23 +124,22 @@ std::optional<Image> DecodeStill(const Bytes& bytes) {
     case PictureFormat::None:
       return std::nullopt;
     case PictureFormat::Bmp:
-    case PictureFormat::Jpeg:
       return DecodeFrame(bytes, 0);
+    case PictureFormat::Jpeg:
+      return DecodeJpeg(bytes);
     case PictureFormat::Ico:
       return DecodeIcon(bytes, false);
     case PictureFormat::Cur:
       return DecodeIcon(bytes, true);
     case PictureFormat::Pcx8:
     case PictureFormat::Pcx1:
-      return DecodePcxImage(bytes);
+      return DecodePcx(bytes);
     case PictureFormat::Gif:
       if (!GifFirstImageComplete(bytes)) return std::nullopt;
       return DecodeFrame(bytes, 0);
   }
   return std::nullopt;
 }
-
-int GifFrameDelay(int fileDelayMs) { return fileDelayMs <= 10 ? 100 : std::max(fileDelayMs, 20); }
 
 // --- GIF --------------------------------------------------------------------------------
 
@@ -242,7 +235,7 @@ bool GifPlayer::ShowFrame(int index) {
     canvas_.pixels = before;
   }
   index_ = index;
-  delayMs_ = GifFrameDelay(delay);
+  delayMs_ = GifFrameDelayMs(delay);
   return true;
 }
 

@@ -1,7 +1,8 @@
-// Decoding what a picture box is given into pixels it can draw: JPEG through libjpeg, BMP,
-// ICO, CUR and GIF through the Windows Imaging Component, PCX through our own decoder. The
-// format is judged from the first six bytes alone (RecognisePictureFormat); whatever does not
-// decode gives nothing, and the box stays blank.
+// Decoding what a picture box is given into pixels it can draw: JPEG and PCX through the
+// shared decoders (pictures/), BMP, ICO, CUR and GIF through the Windows Imaging Component.
+// The format is judged from the first six bytes alone (RecognisePictureFormat); whatever does
+// not decode gives nothing, and the box stays blank. Pixels are brenvik::Image's, with the
+// alpha byte of icons and GIFs kept and the colours premultiplied by it (as AlphaBlend wants).
 //
 // Threads: a thread that has initialised COM (the GUI thread).
 #pragma once
@@ -11,16 +12,10 @@
 #include <optional>
 #include <vector>
 
+#include "pictures/image.h"
 #include "text/text.h"
 
 namespace brenvik::win {
-
-// Premultiplied 32-bit pixels in the byte order blue, green, red, alpha, top row first.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-};
 
 // Images above this many pixels are refused rather than allocated.
 inline constexpr std::uint64_t kMaxPicturePixels = 16 * 1024 * 1024;
@@ -29,10 +24,6 @@ inline constexpr std::uint64_t kMaxPicturePixels = 16 * 1024 * 1024;
 // are of no such format or do not decode. An icon or cursor file gives the image its
 // directory choice names (ChooseIconImage).
 [[nodiscard]] std::optional<Image> DecodeStill(const Bytes& bytes);
-
-// How long a GIF frame stays: like the browsers, a frame that gives 10 ms or less (most often
-// none) stays 100 ms, and none less than 20 ms.
-[[nodiscard]] int GifFrameDelay(int fileDelayMs);
 
 // A GIF of several frames, composed frame after frame on its logical screen by the file's
 // positions, transparency and disposal rules, over and over. It keeps its own copy of the
@@ -46,7 +37,7 @@ class GifPlayer {
   GifPlayer(const GifPlayer&) = delete;
   GifPlayer& operator=(const GifPlayer&) = delete;
 
-  // The frame shown now and how long it stays (GifFrameDelay of the file's delay).
+  // The frame shown now and how long it stays (GifFrameDelayMs of the file's delay).
   [[nodiscard]] const Image& Current() const { return shown_; }
   [[nodiscard]] int CurrentDelayMs() const { return delayMs_; }
   [[nodiscard]] int FrameCount() const { return frameCount_; }

@@ -20,7 +20,7 @@
 #include "app/label.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
-#include "app/pictures.h"
+#include "pictures/embedded.h"
 #include "lookup/form_layout.h"
 #include "app/theme.h"
 #include "text/codepage.h"

@@ -13,15 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/picture_format.h"
-#include "app/pictures.h"
 #include "lookup/form_layout.h"
 #include "lookup/form_names.h"
 #include "lookup/not_found_picture.h"
 #include "lookup/query_stages.h"
+#include "pictures/embedded.h"
+#include "pictures/format.h"
 #include "text/codepage.h"
-#include "tools/sample-site/pictures.h"
-#include "tools/sample-site/sample_site.h"
+#include "demo/pictures.h"
+#include "demo/sample_site.h"
 #include "win/main_window.h"
 #include "win/wide.h"
 
@@ -342,11 +342,6 @@ TEST_F(WindowTest, NotFoundQueryShowsTheRedMessageAndWarningPicture) {
 
 TEST_F(WindowTest, SlowQueryLeavesTheWindowWorkingAndStartsNothingTwice) {
   Open(*slowSite_);
-  int started = 0;
-  window_->Runner().onQueryStarted = [&, previous = window_->Runner().onQueryStarted] {
-    ++started;
-    previous();
-  };
   HWND button = window_->Control(names::kQueryButton);
   SendMessageW(button, BM_CLICK, 0, 0);
   ASSERT_TRUE(window_->QueryRunning());
@@ -360,7 +355,7 @@ TEST_F(WindowTest, SlowQueryLeavesTheWindowWorkingAndStartsNothingTwice) {
   Pump(window_.get(), 200ms);
   EXPECT_TRUE(window_->QueryRunning());
   ASSERT_TRUE(PumpUntil(window_.get(), [&] { return !window_->QueryRunning(); }, 30s));
-  EXPECT_EQ(started, 1);
+  EXPECT_EQ(window_->QueriesStarted(), 1);
   EXPECT_TRUE(IsWindowEnabled(button));
 }
 
@@ -497,11 +492,6 @@ TEST_F(WindowTest, GifFramesPlayWithoutBlocking) {
   }, 3s);
   EXPECT_GE(seen.size(), 5u);  // four frames and the first again
   EXPECT_EQ(window_->Picture(names::kIconBoxes[0]), gif);
-}
-
-TEST(GifTiming, FrameDelaysFollowTheBrowsers) {
-  const std::pair<int, int> cases[] = {{0, 100}, {10, 100}, {20, 20}, {30, 30}, {15, 20}, {1000, 1000}};
-  for (auto [file, shown] : cases) EXPECT_EQ(GifFrameDelay(file), shown) << file;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// brenvik-sample-site: the sample site (tools/sample-site/sample_site.h) as a program of its
+// brenvik-sample-site: the sample site (demo/sample_site.h) as a program of its
 // own, until it is interrupted (SIGINT or SIGTERM).
 //
 //   brenvik-sample-site [--port N] [--latency-ms N]
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "lookup/site.h"
-#include "tools/sample-site/sample_site.h"
+#include "demo/sample_site.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  sample::SampleSite site(latencyMs);
+  brenvik::demo::SampleSite site(latencyMs);
   if (!site.Start(port)) {
     std::fprintf(stderr, "brenvik-sample-site: cannot listen on 127.0.0.1:%d\n", port);
     return 1;

@@ -5,22 +5,16 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
+#include "pictures/image.h"
 #include "text/text.h"
 
 namespace brenvik {
-
-struct PcxImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;  // 0xFFRRGGBB, row after row, top row first
-};
 
 // Images above this many pixels are refused rather than allocated.
 inline constexpr std::int64_t kPcxMaxPixels = 16 * 1024 * 1024;
 
 // The image, or nothing for any other variant, a damaged header or data that end too soon.
-[[nodiscard]] std::optional<PcxImage> DecodePcx(const Bytes& file);
+[[nodiscard]] std::optional<Image> DecodePcx(const Bytes& file);
 
 }  // namespace brenvik

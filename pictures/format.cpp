@@ -1,4 +1,4 @@
-#include "app/picture_format.h"
+#include "pictures/format.h"
 
 #include <cstddef>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sample {
+namespace brenvik::demo {
 
 struct Rgb {
   std::uint8_t r, g, b;
@@ -19,4 +19,4 @@ std::string Pcx8(int width, int height, Rgb background, Rgb disc);
 // Frames of a disc moving around, `frames` frames of `delayCs` hundredths of a second.
 std::string AnimatedGif(int size, Rgb background, Rgb disc, int frames, int delayCs);
 
-}  // namespace sample
+}  // namespace brenvik::demo

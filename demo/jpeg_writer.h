@@ -1,16 +1,16 @@
 // JPEG files from RGB pixels, by libjpeg: the one encoder behind the test fixtures, the
 // picture generator and the sample site. Qt-free; errors come back as an empty result.
 //
-//   std::vector<std::uint8_t> file = jpeg::EncodeRgb(rgb, width, height, width * 3, {.quality = 95});
+//   std::vector<std::uint8_t> file = brenvik::demo::EncodeJpeg(rgb, width, height, width * 3, {.quality = 95});
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace jpeg {
+namespace brenvik::demo {
 
-struct WriterOptions {
+struct JpegOptions {
   int quality = 75;              // 1..100, with baseline quantisation tables
   bool optimizeCoding = false;   // Huffman tables made for the picture (smaller, same pixels)
   // The JFIF header's density: unit 0 = an aspect ratio only, 1 = dots per inch, 2 = per cm.
@@ -27,7 +27,7 @@ struct WriterOptions {
 
 // A JFIF 1.01 file of `width` x `height` pixels from rows of 8-bit R, G, B triples, the row
 // starts `stride` bytes apart. Empty when libjpeg refuses (an empty picture, say).
-[[nodiscard]] std::vector<std::uint8_t> EncodeRgb(const std::uint8_t* rgb, int width, int height,
-                                                  std::size_t stride, const WriterOptions& options = {});
+[[nodiscard]] std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* rgb, int width, int height,
+                                                  std::size_t stride, const JpegOptions& options = {});
 
-}  // namespace jpeg
+}  // namespace brenvik::demo

@@ -1,5 +1,6 @@
 // Which picture file a picture box is given, judged from its first six bytes alone, and which
-// image of an icon or cursor file it shows. Qt-free, so that fuzzers and the core can reach it.
+// image of an icon or cursor file it shows, and how long a GIF's frame stays. Toolkit-free:
+// every front end's picture box follows these rules.
 #pragma once
 
 #include "text/text.h"
@@ -30,5 +31,14 @@ enum class PictureFormat {
 // True if a GIF's first image is whole: the header, the colour table, any extensions before
 // the image and the image's data blocks up to their terminator all lie inside the bytes.
 [[nodiscard]] bool GifFirstImageComplete(const Bytes& bytes);
+
+// How long a GIF frame is shown, for the delay its file gives. Like the browsers, frames that
+// give 10 ms or less (most often none) are shown for kDefaultGifDelayMs; no frame is shown
+// for less than kMinGifDelayMs.
+inline constexpr int kMinGifDelayMs = 20;
+inline constexpr int kDefaultGifDelayMs = 100;
+[[nodiscard]] constexpr int GifFrameDelayMs(int fileDelayMs) {
+  return fileDelayMs <= 10 ? kDefaultGifDelayMs : (fileDelayMs < kMinGifDelayMs ? kMinGifDelayMs : fileDelayMs);
+}
 
 }  // namespace brenvik

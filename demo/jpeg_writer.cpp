@@ -1,4 +1,4 @@
-#include "tools/jpeg/jpeg_writer.h"
+#include "demo/jpeg_writer.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-namespace jpeg {
+namespace brenvik::demo {
 namespace {
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back
@@ -57,7 +57,7 @@ void FinishBlocks(j_compress_ptr cinfo) {
 // Everything that may end in error_exit. Only plain values live in this frame, so that the
 // jump back skips no destructor and reads nothing it changed.
 bool Compress(jpeg_compress_struct& cinfo, ErrorManager& err, VectorDestination& dest, const std::uint8_t* rgb,
-              int width, int height, std::size_t stride, const WriterOptions& options,
+              int width, int height, std::size_t stride, const JpegOptions& options,
               std::vector<jpeg_scan_info>& script, const std::vector<JOCTET>& comment) {
   if (setjmp(err.jump) != 0) return false;
   jpeg_create_compress(&cinfo);
@@ -91,8 +91,8 @@ bool Compress(jpeg_compress_struct& cinfo, ErrorManager& err, VectorDestination&
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeRgb(const std::uint8_t* rgb, int width, int height, std::size_t stride,
-                                    const WriterOptions& options) {
+std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t* rgb, int width, int height, std::size_t stride,
+                                    const JpegOptions& options) {
   std::vector<std::uint8_t> out;
   std::vector<jpeg_scan_info> script;
   if (options.progressiveAcBands > 0) {
@@ -125,4 +125,4 @@ std::vector<std::uint8_t> EncodeRgb(const std::uint8_t* rgb, int width, int heig
   return out;
 }
 
-}  // namespace jpeg
+}  // namespace brenvik::demo

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace sample {
+namespace brenvik::demo {
 
 class SampleSite {
  public:
@@ -40,4 +40,4 @@ class SampleSite {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace sample
+}  // namespace brenvik::demo

@@ -1,4 +1,4 @@
-#include "app/pcx_decoder.h"
+#include "pictures/pcx_decoder.h"
 
 #include <cstddef>
 
@@ -35,7 +35,7 @@ bool Expand(const Bytes& file, std::size_t begin, std::size_t end, std::vector<s
 
 }  // namespace
 
-std::optional<PcxImage> DecodePcx(const Bytes& file) {
+std::optional<Image> DecodePcx(const Bytes& file) {
   if (file.size() < kHeaderSize || file[0] != 0x0A || file[2] != 1) return std::nullopt;
   const unsigned bitsPerPixel = file[3];
   const unsigned xMin = Word(file, 4), yMin = Word(file, 6), xMax = Word(file, 8), yMax = Word(file, 10);
@@ -67,7 +67,7 @@ std::optional<PcxImage> DecodePcx(const Bytes& file) {
   std::vector<std::uint8_t> data(lineBytes * height);
   if (!Expand(file, kHeaderSize, dataEnd, data)) return std::nullopt;
 
-  PcxImage image;
+  Image image;
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
   image.pixels.resize(width * height);

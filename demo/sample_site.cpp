@@ -1,4 +1,4 @@
-#include "tools/sample-site/sample_site.h"
+#include "demo/sample_site.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "lookup/site.h"
-#include "tools/sample-site/pages.h"
-#include "tools/sample-site/pictures.h"
+#include "demo/pages.h"
+#include "demo/pictures.h"
 
-namespace sample {
+namespace brenvik::demo {
 namespace {
 
 struct Picture {
@@ -137,4 +137,4 @@ void SampleSite::Stop() {
   s.port = 0;
 }
 
-}  // namespace sample
+}  // namespace brenvik::demo

@@ -1,6 +1,6 @@
 // The icons the window carries in itself, as the exact bytes of their files: the build
-// defines these from app/assets/ (brenvik_embed_files, cmake/EmbedFile.cmake). Qt-free: the
-// picture boxes decode them like any other picture.
+// defines these from pictures/assets/ (brenvik_embed_files, cmake/EmbedFile.cmake). Every
+// front end's picture boxes decode them like any other picture.
 #pragma once
 
 #include "text/text.h"

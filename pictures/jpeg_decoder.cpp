@@ -1,5 +1,6 @@
-#include "app/jpeg_decoder.h"
+#include "pictures/jpeg_decoder.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 
@@ -37,7 +38,7 @@ void Progress(j_common_ptr cinfo) {
 
 // Decodes into *out; false on any failure. `out` lives in the caller's frame, so a jump from
 // inside libjpeg leaves it a valid object.
-bool Decode(j_decompress_ptr cinfo, ErrorManager* err, const Bytes& file, QImage* out) {
+bool Decode(j_decompress_ptr cinfo, ErrorManager* err, const Bytes& file, Image* out) {
   if (setjmp(err->back)) return false;
   jpeg_create_decompress(cinfo);  // clears every field but the error manager
   cinfo->progress = &err->progress;
@@ -48,14 +49,14 @@ bool Decode(j_decompress_ptr cinfo, ErrorManager* err, const Bytes& file, QImage
   if (pixels <= 0 || pixels > kJpegMaxPixels) return false;
   if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) return false;
 
-  cinfo->out_color_space = JCS_EXT_BGRA;  // on a little-endian machine, QImage's RGB32 layout
+  cinfo->out_color_space = JCS_EXT_BGRA;  // on a little-endian machine, 0xFFRRGGBB words
   jpeg_start_decompress(cinfo);
   if (cinfo->output_components != 4) return false;
-  *out = QImage(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
-                QImage::Format_RGB32);
-  if (out->isNull()) return false;
-  uchar* const bits = out->bits();
-  const qsizetype stride = out->bytesPerLine();
+  out->width = static_cast<int>(cinfo->output_width);
+  out->height = static_cast<int>(cinfo->output_height);
+  out->pixels.resize(std::size_t(cinfo->output_width) * cinfo->output_height);
+  auto* const bits = reinterpret_cast<JSAMPLE*>(out->pixels.data());
+  const std::size_t stride = std::size_t(cinfo->output_width) * 4;
   while (cinfo->output_scanline < cinfo->output_height) {
     JSAMPROW row = bits + stride * cinfo->output_scanline;
     jpeg_read_scanlines(cinfo, &row, 1);
@@ -66,8 +67,8 @@ bool Decode(j_decompress_ptr cinfo, ErrorManager* err, const Bytes& file, QImage
 
 }  // namespace
 
-QImage DecodeJpeg(const Bytes& file) {
-  static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "JCS_EXT_BGRA matches QImage::Format_RGB32 on little-endian");
+std::optional<Image> DecodeJpeg(const Bytes& file) {
+  static_assert(std::endian::native == std::endian::little, "JCS_EXT_BGRA gives 0xFFRRGGBB words on little-endian");
   if (file.empty()) return {};
   jpeg_decompress_struct cinfo{};
   ErrorManager err{};
@@ -77,10 +78,10 @@ QImage DecodeJpeg(const Bytes& file) {
   err.base.output_message = OutputMessage;
   err.progress.progress_monitor = Progress;
 
-  QImage image;
+  Image image;
   const bool ok = Decode(&cinfo, &err, file, &image);
   jpeg_destroy_decompress(&cinfo);
-  if (!ok) return {};
+  if (!ok) return std::nullopt;
   return image;
 }
 

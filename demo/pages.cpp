@@ -1,8 +1,8 @@
-#include "tools/sample-site/pages.h"
+#include "demo/pages.h"
 
 #include <vector>
 
-namespace sample {
+namespace brenvik::demo {
 namespace {
 
 // Query values echoed into a page are escaped: markup in a name must not become markup of the
@@ -146,4 +146,4 @@ std::string DetailPage(const std::string& server, const std::string& player, con
   return page;
 }
 
-}  // namespace sample
+}  // namespace brenvik::demo

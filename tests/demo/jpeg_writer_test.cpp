@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/jpeg/jpeg_writer.h"
+#include "demo/jpeg_writer.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ File Pixels() {
   return rgb;
 }
 
-File Encode(const jpeg::WriterOptions& options) { return jpeg::EncodeRgb(Pixels().data(), 20, 12, 20 * 3, options); }
+File Encode(const brenvik::demo::JpegOptions& options) { return brenvik::demo::EncodeJpeg(Pixels().data(), 20, 12, 20 * 3, options); }
 
 int Markers(const File& file, std::uint8_t code) {
   int count = 0;
@@ -34,7 +34,7 @@ int Markers(const File& file, std::uint8_t code) {
 TEST(JpegWriter, HeaderAndScansFollowTheOptions) {
   struct Case {
     const char* what;
-    jpeg::WriterOptions options;
+    brenvik::demo::JpegOptions options;
     int unit, xDensity, yDensity, baselineFrames, progressiveFrames, scans;
   };
   const Case cases[] = {
@@ -86,9 +86,9 @@ TEST(JpegWriter, CommentGrowsTheFileByExactlyItsSize) {
 
 TEST(JpegWriter, RefusalIsAnEmptyResultNotAnExit) {
   const File rgb = Pixels();
-  EXPECT_TRUE(jpeg::EncodeRgb(rgb.data(), 0, 12, 0).empty());
-  EXPECT_TRUE(jpeg::EncodeRgb(rgb.data(), 20, 0, 60).empty());
-  EXPECT_TRUE(jpeg::EncodeRgb(rgb.data(), 70000, 1, 0).empty());  // wider than JPEG allows
+  EXPECT_TRUE(brenvik::demo::EncodeJpeg(rgb.data(), 0, 12, 0).empty());
+  EXPECT_TRUE(brenvik::demo::EncodeJpeg(rgb.data(), 20, 0, 60).empty());
+  EXPECT_TRUE(brenvik::demo::EncodeJpeg(rgb.data(), 70000, 1, 0).empty());  // wider than JPEG allows
   // And the writer works as before afterwards.
   EXPECT_FALSE(Encode({}).empty());
 }

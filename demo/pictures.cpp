@@ -1,12 +1,12 @@
-#include "tools/sample-site/pictures.h"
+#include "demo/pictures.h"
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "tools/jpeg/jpeg_writer.h"
+#include "demo/jpeg_writer.h"
 
-namespace sample {
+namespace brenvik::demo {
 namespace {
 
 // Whether pixel (x, y) lies in the disc centred at (cx, cy) with radius r.
@@ -71,7 +71,7 @@ Indexed ToPalette(const std::vector<Rgb>& pixels) {
 std::string Jpeg(int width, int height, Rgb background, Rgb disc, int quality) {
   const std::vector<Rgb> pixels = Draw(width, height, background, disc, width / 2.0, height / 2.0);
   const auto* rgb = reinterpret_cast<const std::uint8_t*>(pixels.data());
-  const std::vector<std::uint8_t> file = jpeg::EncodeRgb(rgb, width, height, width * sizeof(Rgb), {.quality = quality});
+  const std::vector<std::uint8_t> file = EncodeJpeg(rgb, width, height, width * sizeof(Rgb), {.quality = quality});
   return std::string(file.begin(), file.end());
 }
 
@@ -255,4 +255,4 @@ std::string AnimatedGif(int size, Rgb background, Rgb disc, int frames, int dela
   return out;
 }
 
-}  // namespace sample
+}  // namespace brenvik::demo
