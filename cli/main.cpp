@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/console.h"
 #include "cli/lookup_form.h"
 #include "cli/report.h"
 #include "lookup/downloads.h"
@@ -25,10 +26,7 @@ constexpr int kNotFound = 1;
 constexpr int kBadUsage = 2;
 constexpr int kNoPage = 3;
 
-void Say(std::FILE* to, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), to);
-  std::fflush(to);
-}
+void Say(std::FILE* to, const std::string& text) { brenvik::cli::WriteText(to, text); }
 
 int Fail(int code, const std::string& message) {
   Say(stderr, "brenvik-lookup: " + message + "\n");
@@ -39,7 +37,7 @@ int Fail(int code, const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace brenvik;
-  const cli::ParsedCommandLine parsed = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const cli::ParsedCommandLine parsed = cli::ParseCommandLine(cli::ProgramArguments(argc, argv));
   if (!parsed.options) return Fail(kBadUsage, parsed.error + " (see brenvik-lookup --help)");
   const cli::LookupOptions& options = *parsed.options;
   if (options.help) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <vector>
 
 #include "demo/jpeg_writer.h"
@@ -193,7 +194,7 @@ std::string AnimatedGif(int size, Rgb background, Rgb disc, int frames, int dela
   std::vector<std::vector<Rgb>> drawn;
   std::vector<Rgb> all;
   for (int f = 0; f < frames; ++f) {
-    const double angle = 2 * M_PI * f / frames;
+    const double angle = 2 * std::numbers::pi * f / frames;
     drawn.push_back(Draw(size, size, background, disc, size / 2.0 + size * 0.15 * std::cos(angle),
                          size / 2.0 + size * 0.15 * std::sin(angle)));
     all.insert(all.end(), drawn.back().begin(), drawn.back().end());

@@ -1,7 +1,9 @@
 #include "demo/sample_site.h"
 
 #include <httplib.h>
+#ifndef _WIN32
 #include <sys/socket.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -47,8 +49,12 @@ struct SampleSite::Impl {
     // new_task_queue, and the queue made longer by listening again on the bound socket.
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server.set_socket_options([this](socket_t sock) {
+#ifndef _WIN32
+      // (Windows binds a port that closed connections still wait on without it, and with it
+      // would let another program take the port over.)
       const int yes = 1;
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
       listening = sock;
     });
     pictures = MakePictures();
@@ -79,7 +85,7 @@ struct SampleSite::Impl {
 
   const int latencyMs;
   httplib::Server server;
-  socket_t listening = -1;  // the socket bound last
+  socket_t listening = INVALID_SOCKET;  // the socket bound last
   std::map<std::string, Picture> pictures;
   std::string promo;
   bool routed = false;

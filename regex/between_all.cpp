@@ -20,6 +20,16 @@ namespace brenvik {
 
 namespace {
 
+// memmem, or where the C library has none (MinGW's), the standard library's search.
+const void* FindBytes(const char* haystack, std::size_t size, const char* needle, std::size_t length) {
+#ifdef _WIN32
+  const std::size_t at = std::string_view(haystack, size).find(std::string_view(needle, length));
+  return at == std::string_view::npos ? nullptr : haystack + at;
+#else
+  return memmem(haystack, size, needle, length);
+#endif
+}
+
 const Text& QuoteWord() {
   static const Text word(kQuoteWord);
   return word;
@@ -121,7 +131,7 @@ std::size_t FindBytes(std::string_view text, const Literal& literal, std::size_t
   std::size_t window = kFirstWindow;
   for (std::size_t pos = from + literal.anchorAt; end - pos >= length;) {
     const std::size_t span = std::min(end - pos, std::max(window, 2 * length));
-    const void* hit = memmem(begin + pos, span, anchor, length);
+    const void* hit = FindBytes(begin + pos, span, anchor, length);
     if (hit == nullptr) {
       if (span == end - pos) break;
       pos += span - (length - 1);  // an anchor may begin in the window's last bytes

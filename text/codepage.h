@@ -1,4 +1,5 @@
-// Conversions between GBK (code page 936), UTF-8 (65001) and UTF-16 on ICU's converters.
+// Conversions between GBK (code page 936), UTF-8 (65001) and UTF-16, on the platform's
+// converters (text/codepage_platform.h: ICU on Linux, Windows' own on Windows).
 // GBK means Windows code page 936 (ICU's "windows-936" table); a character GBK lacks becomes
 // "?", one "?" for each character (the invisible ones, U+200B or U+FEFF, included), and
 // invalid UTF-8 is read as U+FFFD. UTF-16 travels in Bytes as little-endian units

@@ -135,7 +135,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const Options& options = std::get<Options>(read);
 
   // The demo's site outlives the window: it is stopped when wWinMain returns.
-  sample::SampleSite demoSite;
+  brenvik::demo::SampleSite demoSite;
   brenvik::Site site;
   if (options.demo) {
     if (!demoSite.Start()) {

@@ -44,6 +44,9 @@ int ExitCode(int status) {
 
 }  // namespace
 
+// Nothing the pid and the pipes do not hold already (program_run_win.cpp has its own).
+struct RunningProgram::Windows {};
+
 RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
                                const EnvironmentChanges& environment) {
   int out[2];

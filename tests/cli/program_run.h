@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,6 +42,7 @@ class RunningProgram {
   // The next line of its standard output (without the line feed), or nothing when none
   // came within `limit` or the output ended.
   std::optional<std::string> ReadLine(std::chrono::milliseconds limit);
+  // (Windows has no signals: the program is ended with the exit code 128 + `signal`.)
   void Signal(int signal);
   // Waits for the end (killing it after `limit`); its exit code as in ProgramRun, and the rest
   // of its output.
@@ -55,6 +57,8 @@ class RunningProgram {
   std::string out_;
   std::string err_;
   std::optional<int> exitCode_;
+  struct Windows;  // the process handle and the pipes' reading threads, on Windows
+  std::unique_ptr<Windows> windows_;
 };
 
 }  // namespace brenvik::testing

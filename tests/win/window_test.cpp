@@ -89,9 +89,9 @@ RECT PlaceOf(HWND control) {
 class WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    site_ = new sample::SampleSite();
+    site_ = new demo::SampleSite();
     ASSERT_TRUE(site_->Start());
-    slowSite_ = new sample::SampleSite(1500);
+    slowSite_ = new demo::SampleSite(1500);
     ASSERT_TRUE(slowSite_->Start());
   }
   static void TearDownTestSuite() {
@@ -99,7 +99,7 @@ class WindowTest : public ::testing::Test {
     delete slowSite_;
   }
 
-  void Open(const sample::SampleSite& site) {
+  void Open(const demo::SampleSite& site) {
     window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), SiteAt(site.Origin(), site.Origin()));
     ASSERT_TRUE(window_->Create());
     window_->Show();
@@ -121,8 +121,8 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil(window_.get(), [&] { return !window_->QueryRunning(); }, 20s));
   }
 
-  static inline sample::SampleSite* site_ = nullptr;
-  static inline sample::SampleSite* slowSite_ = nullptr;
+  static inline demo::SampleSite* site_ = nullptr;
+  static inline demo::SampleSite* slowSite_ = nullptr;
   std::unique_ptr<MainWindow> window_;
 };
 
@@ -360,7 +360,7 @@ TEST_F(WindowTest, SlowQueryLeavesTheWindowWorkingAndStartsNothingTwice) {
 }
 
 TEST_F(WindowTest, ClosingDuringAQueryAbandonsTheDownloads) {
-  sample::SampleSite verySlow(5000);
+  demo::SampleSite verySlow(5000);
   ASSERT_TRUE(verySlow.Start());
   Open(verySlow);
   SendMessageW(window_->Control(names::kQueryButton), BM_CLICK, 0, 0);
@@ -386,20 +386,20 @@ struct PictureCase {
 };
 
 std::vector<PictureCase> PictureCases() {
-  const sample::Rgb red{255, 0, 0}, blue{0, 0, 255};
-  Bytes cursor = ToBytes(sample::Ico(32, red, blue));
+  const demo::Rgb red{255, 0, 0}, blue{0, 0, 255};
+  Bytes cursor = ToBytes(demo::Ico(32, red, blue));
   cursor[2] = 2;
-  const Bytes gif = ToBytes(sample::AnimatedGif(24, red, blue, 4, 5));
-  Bytes jpegCut = ToBytes(sample::Jpeg(40, 30, red, blue));
+  const Bytes gif = ToBytes(demo::AnimatedGif(24, red, blue, 4, 5));
+  Bytes jpegCut = ToBytes(demo::Jpeg(40, 30, red, blue));
   jpegCut.resize(jpegCut.size() / 2);
   const std::string png = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR";
   return {
-      {"JPEG", ToBytes(sample::Jpeg(100, 50, red, blue)), 100, 50},
-      {"BMP", ToBytes(sample::Bmp(30, 20, red, blue)), 30, 20},
-      {"ICO", ToBytes(sample::Ico(32, red, blue)), 32, 32},
+      {"JPEG", ToBytes(demo::Jpeg(100, 50, red, blue)), 100, 50},
+      {"BMP", ToBytes(demo::Bmp(30, 20, red, blue)), 30, 20},
+      {"ICO", ToBytes(demo::Ico(32, red, blue)), 32, 32},
       {"CUR", cursor, 32, 32},
       {"GIF", gif, 24, 24},
-      {"PCX", ToBytes(sample::Pcx8(17, 9, red, blue)), 17, 9},
+      {"PCX", ToBytes(demo::Pcx8(17, 9, red, blue)), 17, 9},
       {"link icon: its 128-pixel image", LinkIcon(), 128, 128},
       {"empty", {}, 0, 0},
       {"HTML", ToBytes("<html><body>404</body></html>"), 0, 0},
@@ -460,7 +460,7 @@ bool Near(std::uint32_t pixel, std::uint32_t rgb) {
 
 TEST_F(WindowTest, BoxesCropAtTheTopLeftOrStretch) {
   // A BMP of 100 x 50 whose disc (blue, shaded to 80 % in the middle) sits on red.
-  const Bytes bmp = ToBytes(sample::Bmp(100, 50, {255, 0, 0}, {0, 0, 255}));
+  const Bytes bmp = ToBytes(demo::Bmp(100, 50, {255, 0, 0}, {0, 0, 255}));
   PictureBox topLeft(false), stretch(true);
   topLeft.SetPicture(bmp);
   stretch.SetPicture(bmp);
@@ -481,7 +481,7 @@ TEST_F(WindowTest, BoxesCropAtTheTopLeftOrStretch) {
 
 TEST_F(WindowTest, GifFramesPlayWithoutBlocking) {
   Open(*site_);
-  const Bytes gif = ToBytes(sample::AnimatedGif(24, {255, 0, 0}, {0, 0, 255}, 4, 5));
+  const Bytes gif = ToBytes(demo::AnimatedGif(24, {255, 0, 0}, {0, 0, 255}, 4, 5));
   window_->SetPicture(names::kIconBoxes[0], gif);
   const PictureBox* box = window_->Box(names::kIconBoxes[0]);
   ASSERT_TRUE(box->Playing());
