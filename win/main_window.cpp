@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <array>
@@ -190,8 +189,6 @@ void MainWindow::BuildControls() {
       case ControlKind::GroupBox:
         control = CreateWindowExW(0, WC_BUTTONW, content.c_str(), child | WS_CLIPCHILDREN | BS_GROUPBOX | BS_LEFT, 0,
                                   0, 0, 0, parent, id, instance_, nullptr);
-        // A themed group box draws its caption in the theme's colour; this one keeps the form's.
-        SetWindowTheme(control, L"", L"");
         textColours_[control] = ColourRef(spec.textColour);
         // The group box passes its children's notifications and drawing on to the window.
         SetWindowSubclass(control, GroupProc, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -303,6 +300,39 @@ LRESULT CALLBACK MainWindow::GroupProc(HWND window, UINT message, WPARAM wParam,
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
       return SendMessageW(reinterpret_cast<MainWindow*>(mainWindow)->window_, message, wParam, lParam);
+    case WM_PAINT: {
+      // Drawn here rather than by the system, which keeps a group box's caption in the
+      // theme's colour (Wine's in black): the inside filled, the etched frame, the caption
+      // in the form's colour over a gap in the frame.
+      auto* self = reinterpret_cast<MainWindow*>(mainWindow);
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window, &paint);
+      RECT client{};
+      GetClientRect(window, &client);
+      FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+      HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(dc, &metrics);
+      RECT frame = client;
+      frame.top += metrics.tmHeight / 2;
+      DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+      const std::wstring caption = WindowTextOf(window);
+      if (!caption.empty()) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+        RECT text{self->Scaled(8), 0, self->Scaled(8) + size.cx, metrics.tmHeight};
+        FillRect(dc, &text, GetSysColorBrush(COLOR_BTNFACE));
+        const auto colour = self->textColours_.find(window);
+        SetTextColor(dc, colour != self->textColours_.end() ? colour->second : GetSysColor(COLOR_WINDOWTEXT));
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
+      }
+      SelectObject(dc, oldFont);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
     case WM_NCDESTROY:
       RemoveWindowSubclass(window, GroupProc, 1);
       break;
@@ -338,7 +368,6 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_CTLCOLORSTATIC: {
-      // The group boxes' captions.
       HDC dc = reinterpret_cast<HDC>(wParam);
       const auto colour = textColours_.find(reinterpret_cast<HWND>(lParam));
       SetTextColor(dc, colour != textColours_.end() ? colour->second : GetSysColor(COLOR_WINDOWTEXT));
