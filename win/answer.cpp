@@ -23,7 +23,7 @@ bool WriteTo(HANDLE out, std::string_view utf8) {
 
 }  // namespace
 
-void Answer(AnswerKind kind, std::string_view utf8) {
+void Answer(AnswerKind kind, std::string_view utf8, WithoutConsole fallback) {
   const DWORD which = kind == AnswerKind::Error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
   if (WriteTo(GetStdHandle(which), utf8)) return;
   if (AttachConsole(ATTACH_PARENT_PROCESS)) {
@@ -33,6 +33,7 @@ void Answer(AnswerKind kind, std::string_view utf8) {
     if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
     if (written) return;
   }
+  if (fallback == WithoutConsole::Nothing) return;
   MessageBoxW(nullptr, WideFromUtf8(utf8).c_str(), L"Brenvik",
               MB_OK | (kind == AnswerKind::Error ? MB_ICONERROR : MB_ICONINFORMATION));
 }

@@ -143,7 +143,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
       return EXIT_FAILURE;
     }
     site = brenvik::SiteAt(demoSite.Origin(), demoSite.Origin());
-    Answer(AnswerKind::Information, "brenvik: the sample site runs on " + demoSite.Origin() + "/ until the window closes\n");
+    Answer(AnswerKind::Information, "brenvik: the sample site runs on " + demoSite.Origin() + "/ until the window closes\n",
+           brenvik::win::WithoutConsole::Nothing);
   } else {
     const brenvik::SiteChoice choice = brenvik::ChooseSite(options.origins, brenvik::ProcessEnvironment());
     if (!choice.site) return Fail(choice.error);
