@@ -183,23 +183,27 @@ QueryRequest BeginQuery(Form& form, const Site& site) {
 QueryResult FetchQuery(const QueryRequest& request, const Site& site, Downloads& downloads) {
   QueryResult result;
   const Downloads::Ticket pageTicket = downloads.Start(request.address);
-  const Downloads::Ticket promoTicket = downloads.Start(site.promoUrl);
+  const Downloads::Ticket promoTicket = downloads.Start(site.promoUrl, {.kind = FetchKind::kPicture});
   {
-    Bytes body = downloads.Take(pageTicket);
+    result.pageDownload = downloads.TakeResult(pageTicket);
+    Bytes body = std::move(result.pageDownload.body);
     result.pageArrived = !body.empty();
     result.page = CutPage(std::move(body));
   }  // the page's bytes are not needed past its decoding
 
   const PageValues& page = result.page;
-  const Downloads::Ticket avatarTicket = downloads.Start(page.avatarUrl);
+  const FetchOptions named{.kind = FetchKind::kPicture,
+                           .reach = result.pageDownload.firstConnectionLocal ? FetchReach::kLocalAllowed
+                                                                             : FetchReach::kPublicOnly};
+  const Downloads::Ticket avatarTicket = downloads.Start(page.avatarUrl, named);
   std::array<std::optional<Downloads::Ticket>, 5> iconTickets;
   std::optional<Downloads::Ticket> againTicket;
   if (page.Found()) {
     for (int game = 1; game <= 5; ++game) {
-      if (auto icon = GameIconAddress(page.cells, game)) iconTickets[game - 1] = downloads.Start(*icon);
+      if (auto icon = GameIconAddress(page.cells, game)) iconTickets[game - 1] = downloads.Start(*icon, named);
     }
     // A request of its own, never the first answer again: the check that the site answers steadily.
-    if (auto first = GameIconAddress(page.cells, 1)) againTicket = downloads.Start(*first);
+    if (auto first = GameIconAddress(page.cells, 1)) againTicket = downloads.Start(*first, named);
   }
   result.avatar = downloads.Take(avatarTicket);
   result.promo = downloads.Take(promoTicket);

@@ -49,6 +49,9 @@ struct PageValues {
 // second download when the first game's cell is. On the not-found path no icon is asked for.
 struct QueryResult {
   bool pageArrived = false;  // the detail page's download was not empty
+  // How the detail page's download went, without its body (that is cut into `page`): when
+  // it failed, the page could not be downloaded, whatever `page` holds.
+  FetchResult pageDownload;
   PageValues page;
   Bytes avatar;
   Bytes promo;
@@ -58,7 +61,9 @@ struct QueryResult {
 
 [[nodiscard]] QueryRequest BeginQuery(Form& form, const Site& site);
 // The promotional picture is asked for together with the page; once the page is cut, the
-// avatar, the hero icons and the first icon's second download together.
+// avatar, the hero icons and the first icon's second download together. All of them are
+// pictures; those the page names may reach the local network only when the page came from
+// an origin on it.
 [[nodiscard]] QueryResult FetchQuery(const QueryRequest& request, const Site& site, Downloads& downloads);
 void ShowQuery(Form& form, const QueryResult& result);
 

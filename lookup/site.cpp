@@ -3,41 +3,46 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "net/address_rule.h"
+
 namespace brenvik {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsLabelChar(char c) {
   return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
 }
 
-// Dot-separated labels, none of them empty.
+// The longest host name DNS carries, and the longest label in it.
+constexpr std::size_t kHostNameLimit = 253;
+constexpr std::size_t kLabelLimit = 63;
+
+// Dot-separated labels of 1 to 63 characters, 253 in all; when every label is a number, an
+// IPv4 address in dotted-quad form (a name cannot be all digits, and "1.2.3" would be read
+// as an address by some resolvers and as a name by others).
 bool IsHostName(std::string_view host) {
-  if (host.empty()) return false;
-  bool labelEmpty = true;
+  if (host.empty() || host.size() > kHostNameLimit) return false;
+  std::size_t label = 0;
+  bool numeric = true;
   for (const char c : host) {
     if (c == '.') {
-      if (labelEmpty) return false;
-      labelEmpty = true;
+      if (label == 0) return false;
+      label = 0;
     } else if (IsLabelChar(c)) {
-      labelEmpty = false;
+      if (++label > kLabelLimit) return false;
+      if (!IsDigit(c)) numeric = false;
     } else {
       return false;
     }
   }
-  return !labelEmpty;
+  if (label == 0) return false;
+  return !numeric || IsIpv4Address(host);
 }
 
-// "[...]" holding hexadecimal digits, colons and (for an embedded IPv4 tail) dots.
+// "[...]" holding an IPv6 address (no zone).
 bool IsBracketedAddress(std::string_view host) {
   if (host.size() < 4 || host.front() != '[' || host.back() != ']') return false;
-  const std::string_view inside = host.substr(1, host.size() - 2);
-  if (inside.find(':') == std::string_view::npos) return false;
-  for (const char c : inside) {
-    if (!IsHexDigit(c) && c != ':' && c != '.') return false;
-  }
-  return true;
+  return IsIpv6Address(host.substr(1, host.size() - 2));
 }
 
 bool IsPort(std::string_view port) {

@@ -36,9 +36,10 @@ inline constexpr const char* kImageOriginVariable = "BRENVIK_IMAGE_ORIGIN";
 [[nodiscard]] Site DefaultSite();
 
 // An origin is "http://" or "https://" (in any letter case), a host and an optional port, and
-// nothing after it but an optional final "/". The host is a name or IPv4 address (letters,
-// digits, "-" and "_" in dot-separated labels) or an IPv6 address in brackets; the port is
-// 1 to 65535. Gives the origin with the scheme in lower case and without the final "/", or
+// nothing after it but an optional final "/". The host is a name (letters, digits, "-" and "_"
+// in dot-separated labels of at most 63, 253 in all), an IPv4 address in dotted-quad form (a
+// host of numbers only must be one) or a valid IPv6 address in brackets; the port is 1 to
+// 65535. What passes can be sent as it is, so a bad origin is refused before any request. Gives the origin with the scheme in lower case and without the final "/", or
 // nothing when `text` is not an origin.
 // Example: ParseOrigin("HTTP://Stats.Test:8080/") == "http://Stats.Test:8080";
 //          ParseOrigin("http://stats.test/cgi") == std::nullopt.

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <utility>
 #include <vector>
 
 #include "net/transfer.h"
@@ -22,6 +23,8 @@ struct FetchGroup::State {
   struct Slot {
     std::unique_ptr<detail::Transfer> transfer;  // null: nothing was sent, or already taken
     bool done = false;
+    CURLcode code = CURLE_ABORTED_BY_CALLBACK;  // what libcurl reported once done; abandoned otherwise
+    Text address;  // kept only when nothing was sent, for the result's reason
   };
   const std::atomic<bool>* cancel = nullptr;
   std::unique_ptr<CURLM, MultiDeleter> multi;
@@ -38,6 +41,7 @@ struct FetchGroup::State {
         if (slot.transfer && slot.transfer->Handle() == message->easy_handle) {
           curl_multi_remove_handle(multi.get(), message->easy_handle);
           slot.done = true;
+          slot.code = message->data.result;
           break;
         }
       }
@@ -58,11 +62,12 @@ FetchGroup::~FetchGroup() {
   for (State::Slot& slot : state_->slots) state_->Drop(slot);
 }
 
-FetchGroup::Ticket FetchGroup::Start(const Text& address) {
+FetchGroup::Ticket FetchGroup::Start(const Text& address, const FetchOptions& options) {
   State& s = *state_;
   State::Slot slot;
-  slot.transfer = detail::Transfer::Prepare(address, s.cancel);
+  slot.transfer = detail::Transfer::Prepare(address, options, s.cancel);
   slot.done = slot.transfer == nullptr;
+  if (!slot.transfer) slot.address = address;
   if (slot.transfer) {
     if (!s.multi) {
       s.multi.reset(curl_multi_init());
@@ -78,9 +83,11 @@ FetchGroup::Ticket FetchGroup::Start(const Text& address) {
   return s.slots.size() - 1;
 }
 
-Bytes FetchGroup::Take(Ticket ticket) {
+Bytes FetchGroup::Take(Ticket ticket) { return TakeResult(ticket).body; }
+
+FetchResult FetchGroup::TakeResult(Ticket ticket) {
   State& s = *state_;
-  if (ticket >= s.slots.size()) return {};
+  if (ticket >= s.slots.size()) return detail::Transfer::NotSent({});
   State::Slot& slot = s.slots[ticket];
   while (!slot.done) {
     if (s.Cancelled()) {
@@ -99,10 +106,10 @@ Bytes FetchGroup::Take(Ticket ticket) {
       break;
     }
   }
-  if (!slot.transfer) return {};
-  Bytes body = slot.transfer->TakeBody();
+  if (!slot.transfer) return detail::Transfer::NotSent(std::exchange(slot.address, {}));
+  FetchResult result = slot.transfer->TakeResult(slot.code);
   slot.transfer.reset();
-  return body;
+  return result;
 }
 
 }  // namespace brenvik

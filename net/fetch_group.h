@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "net/fetch_result.h"
 #include "text/text.h"
 
 namespace brenvik {
@@ -26,9 +27,11 @@ class FetchGroup {
 
   // Sends the request for `address` (once the group runs, at the latest in the next Take).
   // An address PageFetch would refuse sends nothing: its body is empty.
-  Ticket Start(const Text& address);
-  // The body of a started download, driving every download of the group until that one is
-  // done; each ticket is taken once (a second Take gives empty Bytes).
+  Ticket Start(const Text& address, const FetchOptions& options = {});
+  // The result of a started download, driving every download of the group until that one is
+  // done; each ticket is taken once (a second take gives an empty body and kNotSent).
+  FetchResult TakeResult(Ticket ticket);
+  // Only the body of that result.
   Bytes Take(Ticket ticket);
 
  private:

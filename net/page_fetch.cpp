@@ -6,11 +6,12 @@
 
 namespace brenvik {
 
-Bytes PageFetch(const Text& address) {
-  auto transfer = detail::Transfer::Prepare(address);
-  if (!transfer) return {};
-  curl_easy_perform(transfer->Handle());  // whatever the outcome: the body that arrived is the result
-  return transfer->TakeBody();
+Bytes PageFetch(const Text& address) { return Download(address).body; }
+
+FetchResult Download(const Text& address, const FetchOptions& options) {
+  auto transfer = detail::Transfer::Prepare(address, options);
+  if (!transfer) return detail::Transfer::NotSent(address);
+  return transfer->TakeResult(curl_easy_perform(transfer->Handle()));
 }
 
 }  // namespace brenvik

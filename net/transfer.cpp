@@ -2,11 +2,23 @@
 
 #include <curl/curl.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
+#include "net/address_rule.h"
 #include "net/page_fetch_internal.h"
 
 namespace brenvik {
@@ -90,6 +102,11 @@ std::unique_ptr<CURLU, UrlDeleter> ParseAddress(const Text& address) {
 // often while data flows).
 int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded);
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
+// Opens each connection's socket, or refuses to when the address or the scheme is not allowed
+// (see FetchReach): the check of the address libcurl actually connects to.
+curl_socket_t OnOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address);
+// Called once a connection stands, before its request is sent: notes where the first one went.
+int OnConnected(void* user, char* primaryIp, char* localIp, int primaryPort, int localPort);
 
 }  // namespace
 
@@ -98,8 +115,19 @@ struct Transfer::State {
   std::unique_ptr<CURL, EasyDeleter> easy;
   std::unique_ptr<curl_slist, ListDeleter> headers;
   const std::atomic<bool>* cancel = nullptr;
+  FetchOptions options;
   Bytes body;
   std::size_t cap = 0;
+  bool sizeSeen = false;   // the first piece of the body came and the Content-Length was read
+  bool capReached = false;
+  bool stalled = false;
+  // Where connections went: the first one stood (and whether to a local address), a hop was
+  // https, and why a connection was refused, if one was.
+  bool connected = false;
+  bool firstLocal = false;
+  bool sawHttps = false;
+  std::string refusal;
+  std::string takenAsPublic;
   // Progress seen by the stall watch: bytes moved so far and when that last changed.
   curl_off_t moved = 0;
   std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
@@ -117,22 +145,119 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     state->lastMove = now;
     return 0;
   }
-  return now - state->lastMove >= state->stallTime ? 1 : 0;
+  if (now - state->lastMove < state->stallTime) return 0;
+  state->stalled = true;
+  return 1;
 }
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* state = static_cast<Transfer::State*>(user);
   const std::size_t n = size * count;
   if (state->cancel != nullptr && state->cancel->load(std::memory_order_relaxed)) return 0;
+  if (!state->sizeSeen) {
+    // The body is reserved whole from its announced length, within the cap, so that a large
+    // one is not regrown and copied while it arrives. A picture announced over its cap is
+    // not downloaded at all.
+    state->sizeSeen = true;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(state->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+      if (state->options.kind == FetchKind::kPicture && static_cast<std::uint64_t>(length) > state->cap) {
+        state->capReached = true;
+        return 0;
+      }
+      state->body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(length), state->cap)));
+    }
+  }
   const std::size_t room = state->cap - std::min(state->cap, state->body.size());
   const std::size_t take = std::min(n, room);
   state->body.insert(state->body.end(), data, data + take);
-  return take < n ? 0 : n;  // at the cap the transfer stops: what arrived up to it is kept
+  if (take < n) {
+    state->capReached = true;
+    return 0;  // at the cap the transfer stops: what arrived up to it is kept (for a page)
+  }
+  return n;
+}
+
+// An address as text for messages: dotted IPv4, or IPv6 in groups.
+std::string AddressText(const unsigned char* a, std::size_t length) {
+  char buffer[48];
+  if (length == 4) {
+    std::snprintf(buffer, sizeof buffer, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+    return buffer;
+  }
+  std::string out;
+  for (std::size_t i = 0; i + 1 < length; i += 2) {
+    std::snprintf(buffer, sizeof buffer, "%s%x", i == 0 ? "" : ":", static_cast<unsigned>(a[i] << 8 | a[i + 1]));
+    out += buffer;
+  }
+  return out;
+}
+
+bool IsLocal(const Transfer::State& state, const unsigned char* address, std::size_t length) {
+  if (!state.takenAsPublic.empty() && AddressText(address, length) == state.takenAsPublic) return false;
+  return IsLocalNetworkAddress(address, length);
+}
+
+curl_socket_t OnOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto* state = static_cast<Transfer::State*>(user);
+  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+  // The address of the hop being connected: after a redirect, already the new one.
+  char* url = nullptr;
+  curl_easy_getinfo(state->easy.get(), CURLINFO_EFFECTIVE_URL, &url);
+  const bool https = url != nullptr && curl_strnequal(url, "https:", 6) != 0;
+  if (https) {
+    state->sawHttps = true;
+  } else if (state->sawHttps) {
+    state->refusal = "redirect from https to http refused";
+    return CURL_SOCKET_BAD;
+  }
+
+  unsigned char bytes[16];
+  std::size_t length = 0;
+  if (address->family == AF_INET && address->addrlen >= sizeof(sockaddr_in)) {
+    sockaddr_in in;
+    std::memcpy(&in, &address->addr, sizeof in);
+    std::memcpy(bytes, &in.sin_addr, 4);
+    length = 4;
+  } else if (address->family == AF_INET6 && address->addrlen >= sizeof(sockaddr_in6)) {
+    sockaddr_in6 in6;
+    std::memcpy(&in6, &address->addr, sizeof in6);
+    std::memcpy(bytes, &in6.sin6_addr, 16);
+    length = 16;
+  } else {
+    state->refusal = "refused to connect: not an IP address";
+    return CURL_SOCKET_BAD;
+  }
+  bool allowed = !IsLocal(*state, bytes, length);
+  if (!allowed) {
+    switch (state->options.reach) {
+      case FetchReach::kLocalAllowed: allowed = true; break;
+      case FetchReach::kPublicOnly: break;
+      case FetchReach::kConfigured: allowed = !state->connected || state->firstLocal; break;
+    }
+  }
+  if (!allowed) {
+    state->refusal = "refused to connect to " + AddressText(bytes, length) + ", an address of the local network";
+    return CURL_SOCKET_BAD;
+  }
+  return socket(address->family, address->socktype, address->protocol);
+}
+
+int OnConnected(void* user, char* primaryIp, char*, int, int) {
+  auto* state = static_cast<Transfer::State*>(user);
+  if (!state->connected) {
+    state->connected = true;
+    std::string_view ip = primaryIp != nullptr ? primaryIp : "";
+    ip = ip.substr(0, ip.find('%'));  // an IPv6 zone
+    state->firstLocal = ip != state->takenAsPublic && IsLocalNetworkAddress(ip).value_or(false);
+  }
+  return CURL_PREREQFUNC_OK;
 }
 
 }  // namespace
 
-std::unique_ptr<Transfer> Transfer::Prepare(const Text& address, const std::atomic<bool>* cancel) {
+std::unique_ptr<Transfer> Transfer::Prepare(const Text& address, const FetchOptions& options,
+                                            const std::atomic<bool>* cancel) {
   if (address.empty()) return nullptr;
   auto state = std::make_unique<State>();
   state->url = ParseAddress(address);
@@ -146,12 +271,20 @@ std::unique_ptr<Transfer> Transfer::Prepare(const Text& address, const std::atom
 
   const FetchLimits& limits = CurrentFetchLimits();
   state->cancel = cancel;
-  state->cap = limits.bodyCap;
+  state->options = options;
+  state->cap = options.kind == FetchKind::kPicture ? limits.pictureCap : limits.bodyCap;
+  state->takenAsPublic = limits.takenAsPublic;
   state->stallTime = std::chrono::milliseconds(limits.stallTimeMs);
   CURL* h = state->easy.get();
   curl_easy_setopt(h, CURLOPT_CURLU, state->url.get());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Redirects to http and https only, and from https never back to http: curl holds a
+  // download that starts at https to https, OnOpenSocket one that reaches it later.
+  char* scheme = nullptr;
+  const bool https = curl_url_get(state->url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme != nullptr &&
+                     curl_strequal(scheme, "https") != 0;
+  curl_free(scheme);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
@@ -180,6 +313,10 @@ std::unique_ptr<Transfer> Transfer::Prepare(const Text& address, const std::atom
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 10240L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, state.get());
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, state.get());
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnConnected);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, state.get());
   return std::unique_ptr<Transfer>(new Transfer(std::move(state)));
 }
 
@@ -188,7 +325,94 @@ Transfer::~Transfer() = default;
 
 CURL* Transfer::Handle() const { return state_->easy.get(); }
 
-Bytes Transfer::TakeBody() { return std::move(state_->body); }
+FetchResult Transfer::NotSent(const Text& address) {
+  FetchResult result;
+  result.failure = FetchFailure::kNotSent;
+  result.reason = address.empty() ? "no address" : "not an address that may be fetched";
+  return result;
+}
+
+namespace {
+
+// "5 s": a duration in whole seconds.
+std::string Seconds(double seconds) { return std::to_string(static_cast<long>(seconds + 0.5)) + " s"; }
+
+void Fail(FetchResult& result, FetchFailure failure, std::string reason) {
+  result.failure = failure;
+  result.reason = std::move(reason);
+}
+
+}  // namespace
+
+FetchResult Transfer::TakeResult(int code) {
+  State& s = *state_;
+  CURL* h = s.easy.get();
+  FetchResult result;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+  result.firstConnectionLocal = s.firstLocal;
+  result.body = std::move(s.body);
+  const bool answered = result.status > 0;
+  double elapsed = 0;
+  curl_easy_getinfo(h, CURLINFO_TOTAL_TIME, &elapsed);
+
+  const auto curlCode = static_cast<CURLcode>(code);
+  if (s.cancel != nullptr && s.cancel->load(std::memory_order_relaxed) && curlCode != CURLE_OK) {
+    Fail(result, FetchFailure::kCancelled, "cancelled");
+  } else if (!s.refusal.empty() && curlCode != CURLE_OK) {
+    Fail(result, FetchFailure::kNotAllowed, s.refusal);
+  } else if (s.capReached) {
+    Fail(result, FetchFailure::kCapReached, "larger than the " + std::to_string(s.cap >> 20) + " MiB a " +
+                                                (s.options.kind == FetchKind::kPicture ? "picture" : "page") +
+                                                " may have");
+    if (s.options.kind == FetchKind::kPicture) Bytes().swap(result.body);
+  } else if (s.stalled) {
+    Fail(result, FetchFailure::kTimedOut,
+         "timed out after " + Seconds(static_cast<double>(s.stallTime.count()) / 1000) + " without data");
+  } else {
+    switch (curlCode) {
+      case CURLE_OK: break;
+      case CURLE_COULDNT_RESOLVE_HOST: Fail(result, FetchFailure::kHostNotFound, "host not found"); break;
+      case CURLE_COULDNT_CONNECT: Fail(result, FetchFailure::kConnectionRefused, "connection refused"); break;
+      case CURLE_OPERATION_TIMEDOUT: Fail(result, FetchFailure::kTimedOut, "timed out after " + Seconds(elapsed)); break;
+      case CURLE_SSL_CONNECT_ERROR:
+      case CURLE_PEER_FAILED_VERIFICATION:
+      case CURLE_SSL_CERTPROBLEM:
+      case CURLE_SSL_CIPHER:
+      case CURLE_SSL_CACERT_BADFILE:
+      case CURLE_SSL_ISSUER_ERROR:
+      case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      case CURLE_SSL_INVALIDCERTSTATUS:
+      case CURLE_SSL_ENGINE_INITFAILED:
+        Fail(result, FetchFailure::kTls, "TLS failure");
+        break;
+      case CURLE_RECV_ERROR:
+      case CURLE_SEND_ERROR:
+        Fail(result, FetchFailure::kBrokenOff, answered ? "connection reset midway" : "connection reset before an answer");
+        break;
+      case CURLE_PARTIAL_FILE: {
+        curl_off_t announced = -1;
+        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        Fail(result, FetchFailure::kBrokenOff,
+             "answer cut short: " + std::to_string(result.body.size()) + " of " + std::to_string(announced) + " bytes");
+        break;
+      }
+      case CURLE_GOT_NOTHING: Fail(result, FetchFailure::kEmptyAnswer, "empty answer"); break;
+      case CURLE_TOO_MANY_REDIRECTS: Fail(result, FetchFailure::kOther, "too many redirects"); break;
+      case CURLE_UNSUPPORTED_PROTOCOL:
+        Fail(result, FetchFailure::kNotAllowed, "redirect refused: http and https only, never https to http");
+        break;
+      default: Fail(result, FetchFailure::kOther, curl_easy_strerror(curlCode)); break;
+    }
+  }
+  if (!result.Failed()) {
+    if (result.status >= 500) {
+      Fail(result, FetchFailure::kServerError, "HTTP " + std::to_string(result.status));
+    } else if (result.body.empty()) {
+      Fail(result, FetchFailure::kEmptyAnswer, "empty answer");
+    }
+  }
+  return result;
+}
 
 }  // namespace detail
 }  // namespace brenvik

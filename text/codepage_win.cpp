@@ -89,21 +89,97 @@ std::u16string Composite(std::u16string_view base, std::u16string_view mark) {
   return composed;
 }
 
-}  // namespace
+bool IsGbkLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool IsGbkTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
 
-std::u16string DecodeGbk(std::string_view bytes) { return ToUnits(bytes, 936, 0); }
-
-std::u16string DecodeUtf8(std::string_view bytes, std::int32_t* substitutions) {
-  std::u16string units = ToUnits(bytes, CP_UTF8, 0);
-  if (substitutions != nullptr) {
-    // Counted only when the text is ill-formed at all, which the strict reading tells.
-    *substitutions = 0;
-    if (!bytes.empty() && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                              static_cast<int>(bytes.size()), nullptr, 0) == 0) {
-      *substitutions = static_cast<std::int32_t>(std::count(units.begin(), units.end(), u'\uFFFD'));
-      if (*substitutions == 0) *substitutions = 1;
+// Ill-formed UTF-8 read the way the Linux side (ICU) and the page decoder read it: each
+// maximal ill-formed part (a lead byte and the continuation bytes that still fit it, or a
+// lone byte) is one U+FFFD. Windows' own reader cuts some of them differently (a surrogate's
+// three bytes are two replacement characters there, not three).
+std::u16string Utf8WithReplacements(std::string_view bytes, std::int32_t& substitutions) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char lead = p[i++];
+    if (lead < 0x80) {
+      out.push_back(lead);
+      continue;
+    }
+    int more = -1;  // not a lead byte
+    char32_t cp = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+      cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      cp = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      cp = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    for (; more > 0 && i < n && p[i] >= low && p[i] <= high; --more) {
+      cp = (cp << 6) | (p[i++] & 0x3F);
+      low = 0x80;
+      high = 0xBF;
+    }
+    if (more != 0) {
+      ++substitutions;
+      out.push_back(u'\uFFFD');
+    } else if (cp >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
     }
   }
+  return out;
+}
+
+}  // namespace
+
+// Characters as the Linux side (ICU's windows-936) reads them: a lead byte 81-FE with a trail
+// byte 40-7E or 80-FE is one character, every other byte one of its own. Windows converts
+// both; a lead byte without its trail becomes U+FFFD, and the byte after it is read anew
+// (Windows would swallow that byte into one "?").
+std::u16string DecodeGbk(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::u16string out;
+  std::size_t runStart = 0;  // the well-formed run not yet converted
+  for (std::size_t i = 0; i < n;) {
+    if (!IsGbkLead(p[i])) {
+      ++i;
+    } else if (i + 1 < n && IsGbkTrail(p[i + 1])) {
+      i += 2;
+    } else {
+      out += ToUnits(bytes.substr(runStart, i - runStart), 936, 0);
+      out.push_back(u'\uFFFD');
+      runStart = ++i;
+    }
+  }
+  if (runStart == 0) return ToUnits(bytes, 936, 0);
+  out += ToUnits(bytes.substr(runStart), 936, 0);
+  return out;
+}
+
+std::u16string DecodeUtf8(std::string_view bytes, std::int32_t* substitutions) {
+  if (substitutions != nullptr) *substitutions = 0;
+  if (bytes.empty()) return {};
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) >
+      0) {
+    return ToUnits(bytes, CP_UTF8, 0);  // well-formed: Windows' own reading
+  }
+  std::int32_t replaced = 0;
+  std::u16string units = Utf8WithReplacements(bytes, replaced);
+  if (substitutions != nullptr) *substitutions = replaced;
   return units;
 }
 

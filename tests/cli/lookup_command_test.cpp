@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
 #include "lookup/site.h"
 #include "tests/cli/program_run.h"
 #include "tests/support/loopback_server.h"
@@ -82,6 +85,16 @@ TEST_F(LookupCommand, BadUsageIsTwoWithAMessageAndNoQuery) {
   const ProgramRun run = Lookup({"--server", "x", "a"});
   EXPECT_NE(run.err.find("\n  艾欧尼亚(电信一)\n  祖安(电信二)\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("\n  教育网专区(教育一)\n"), std::string::npos) << run.err;
+}
+
+TEST_F(LookupCommand, OriginsThatCannotBeSentAreUsageErrors) {
+  const std::vector<std::string> origins = {"http://[:::]:1", "http://" + std::string(300, 'h'), "http://999.1.1.1:8080"};
+  for (const std::string& origin : origins) {
+    const ProgramRun run = Lookup({"--stats-origin", origin, "a"});
+    EXPECT_EQ(run.exitCode, 2) << origin;
+    EXPECT_EQ(run.err.rfind("brenvik-lookup: bad --stats-origin", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "") << origin;
+  }
 }
 
 TEST_F(LookupCommand, PageThatCannotBeDownloadedIsThree) {

@@ -49,7 +49,9 @@ class RunningProgram {
   ProgramRun Wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
  private:
+  // Takes in what the program wrote within `limit`; false when both outputs have ended.
   bool Pump(std::chrono::milliseconds limit);
+  bool OutputOpen() const;
 
   int pid_ = -1;
   int outFd_ = -1;

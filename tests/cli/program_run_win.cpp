@@ -164,29 +164,15 @@ RunningProgram::~RunningProgram() {
 
 bool RunningProgram::Pump(std::chrono::milliseconds limit) {
   std::unique_lock<std::mutex> lock(windows_->mutex);
-  windows_->arrived.wait_for(lock, limit);
+  windows_->arrived.wait_for(lock, limit, [this] {
+    return !windows_->out.empty() || !windows_->err.empty() || windows_->open == 0;
+  });
   out_ += std::exchange(windows_->out, {});
   err_ += std::exchange(windows_->err, {});
   return windows_->open > 0 || !windows_->out.empty();
 }
 
-std::optional<std::string> RunningProgram::ReadLine(std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(windows_->mutex);
-      out_ += std::exchange(windows_->out, {});
-    }
-    const std::size_t newline = out_.find('\n');
-    if (newline != std::string::npos) {
-      std::string line = out_.substr(0, newline);
-      out_.erase(0, newline + 1);
-      return line;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-    if (left.count() <= 0 || windows_->process == nullptr || !Pump(left)) return std::nullopt;
-  }
-}
+bool RunningProgram::OutputOpen() const { return windows_->process != nullptr; }
 
 // Windows has no signals: the program is ended with the exit code a program the signal
 // killed has on Linux.
@@ -213,12 +199,6 @@ ProgramRun RunningProgram::Wait(std::chrono::milliseconds limit) {
   run.out = std::move(out_) + std::exchange(windows_->out, {});
   run.err = std::move(err_) + std::exchange(windows_->err, {});
   return run;
-}
-
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const EnvironmentChanges& environment, std::chrono::milliseconds limit) {
-  RunningProgram running(program, arguments, environment);
-  return running.Wait(limit);
 }
 
 }  // namespace brenvik::testing

@@ -71,6 +71,44 @@ TEST(ParseOrigin, AnythingElseIsRefused) {
   }
 }
 
+// The host is checked whole, so that what passes can be sent as it is: its length, its
+// labels, a host of numbers only as an IPv4 address, a bracketed one as an IPv6 address.
+TEST(ParseOrigin, HostsAreCheckedWhole) {
+  const std::string label63(63, 'a');
+  const std::string host253 = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');
+  const struct {
+    std::string host;
+    bool good;
+  } rows[] = {
+      {host253, true},
+      {host253 + "c", false},
+      {std::string(300, 'h'), false},
+      {label63 + ".test", true},
+      {label63 + "a.test", false},
+      {"10.0.0.1", true},
+      {"255.255.255.255", true},
+      {"256.0.0.1", false},
+      {"1.2.3", false},
+      {"1.2.3.4.5", false},
+      {"01.2.3.4", false},
+      {"8080", false},
+      {"1.2.3.x", true},  // a name
+      {"[fe80::1]", true},
+      {"[1:2:3:4:5:6:7:8]", true},
+      {"[::ffff:10.0.0.1]", true},
+      {"[:::]", false},
+      {"[1::2::3]", false},
+      {"[1:2:3:4:5:6:7:8:9]", false},
+      {"[12345::]", false},
+      {"[::ffff:1.2.3]", false},
+      {"[::1.]", false},
+  };
+  for (const auto& row : rows) {
+    const std::string origin = "http://" + row.host + ":8080";
+    EXPECT_EQ(ParseOrigin(origin).has_value(), row.good) << row.host;
+  }
+}
+
 TEST(DefaultSite, IsTheSampleSiteOnItsDefaultPortAndParses) {
   EXPECT_EQ(DefaultOrigin(), "http://127.0.0.1:" + std::to_string(kSampleSitePort));
   EXPECT_EQ(ParseOrigin(DefaultOrigin()), std::optional<Text>(DefaultOrigin()));
