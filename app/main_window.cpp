@@ -277,7 +277,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::OnWindowCreated() {
-  ThemeLook(2);
+  ThemeLook(LookScheme::OliveGreen);
   runner_->StartPromo();
 }
 

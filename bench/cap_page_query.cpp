@@ -4,7 +4,10 @@
 // its peak resident memory (VmHWM) is the whole process's for that one query and nothing
 // else; the server runs in another process and holds the page there.
 //
-//   cap_page_query [RUNS] [MIB]      default 5 runs of a 60 MiB page
+//   cap_page_query [RUNS] [MIB] [ROWS]   default 5 runs of a 60 MiB page of game rows
+//
+// ROWS: "games" (recent games, the default), "rates" (statistics rows with a "%" in every
+// row, as real pages have them) or "rates-without-sign" (the same rows without the "%").
 //
 // Prints every run's wall time of OnQueryClicked and peak resident memory, then the medians.
 #include <arpa/inet.h>
@@ -64,7 +67,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 // The page server in a child process; returns its port, or -1.
-int StartServer(std::size_t pageBytes, pid_t* pid) {
+int StartServer(std::size_t pageBytes, brenvik::bench::Rows rows, pid_t* pid) {
   const int listenFd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -81,7 +84,7 @@ int StartServer(std::size_t pageBytes, pid_t* pid) {
   if (*pid == 0) {
     close(ready[0]);
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
-    const std::string page = brenvik::bench::GrownDetailPage(pageBytes, origin, false);
+    const std::string page = brenvik::bench::GrownDetailPage(pageBytes, origin, false, rows);
     const char byte = 1;
     if (write(ready[1], &byte, 1) != 1) _exit(1);
     close(ready[1]);
@@ -120,7 +123,7 @@ Run QueryInChild(int port) {
     close(pipeFds[0]);
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
     const brenvik::Site site{origin, origin + brenvik::kPromoPath};
-    brenvik::bench::MemoryForm form(brenvik::Gbk("青石过客R2"));
+    brenvik::bench::MemoryForm form(brenvik::Utf8ToAnsi("青石过客R2"));
     const auto start = std::chrono::steady_clock::now();
     brenvik::OnQueryClicked(form, site);
     const auto stop = std::chrono::steady_clock::now();
@@ -152,8 +155,18 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::size_t mib = argc > 2 ? static_cast<std::size_t>(std::max(1, std::atoi(argv[2]))) : 60;
+  const std::string rowsName = argc > 3 ? argv[3] : "games";
+  brenvik::bench::Rows rows = brenvik::bench::Rows::kGames;
+  if (rowsName == "rates") {
+    rows = brenvik::bench::Rows::kRates;
+  } else if (rowsName == "rates-without-sign") {
+    rows = brenvik::bench::Rows::kRatesWithoutSign;
+  } else if (rowsName != "games") {
+    std::fprintf(stderr, "rows: games, rates or rates-without-sign\n");
+    return 2;
+  }
   pid_t server = -1;
-  const int port = StartServer(mib << 20, &server);
+  const int port = StartServer(mib << 20, rows, &server);
   if (port < 0) {
     std::fprintf(stderr, "the page server did not start\n");
     return 1;
@@ -173,7 +186,7 @@ int main(int argc, char** argv) {
   }
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
-  std::printf("%zu MiB page, %d runs: median %.1f ms, median peak RSS %.1f MiB (%.0f MB)\n", mib, runs,
+  std::printf("%zu MiB page of %s rows, %d runs: median %.1f ms, median peak RSS %.1f MiB (%.0f MB)\n", mib, rowsName.c_str(), runs,
               Median(times), Median(peaks), Median(peaks) * 1.048576);
   return allFound ? 0 : 1;
 }

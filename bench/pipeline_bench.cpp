@@ -5,14 +5,16 @@
 //
 // Page kinds (the benchmark argument): 0 the sample site's detail page grown to 150 KB,
 // 1 to 1 MB, 2 to 10 MB (more recent-game rows and news filler, as a busy real page has),
-// 3 the hostile 1 MB page of 20,000 "<td>" with no "</td>".
+// 3 the hostile 1 MB page of 20,000 "<td>" with no "</td>"; then pages of statistics rows
+// with a "%" in every row, each followed by the same page without its "%" signs: 4 and 5 at
+// 150 KB, 6 and 7 at 10 MB, 8 and 9 at 60 MiB.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "lookup/query_internal.h"
+#include "lookup/query.h"
 #include "lookup/query_stages.h"
 #include "bench/bench_form.h"
 #include "bench/bench_pages.h"
@@ -30,6 +32,7 @@ using brenvik::Text;
 using brenvik::TextArray;
 
 using brenvik::bench::GrownDetailPage;
+using brenvik::bench::Rows;
 
 // The sample site's address, as the program's default origin gives it.
 const std::string kOrigin = brenvik::DefaultOrigin();
@@ -42,16 +45,32 @@ std::string PathologicalPage() {
   return page;
 }
 
+constexpr int kKinds = 10;
+
+std::string MakePage(int kind) {
+  if (kind == 3) return PathologicalPage();
+  if (kind < 3) return GrownDetailPage(kind == 0 ? 150 << 10 : kind == 1 ? 1 << 20 : 10 << 20, kOrigin);
+  const std::size_t sizes[] = {150 << 10, 10 << 20, 60 << 20};
+  return GrownDetailPage(sizes[(kind - 4) / 2], kOrigin, false, kind % 2 == 0 ? Rows::kRates : Rows::kRatesWithoutSign);
+}
+
+// Built when a benchmark first asks for it: the large ones are not held while others run.
 const std::string& PageOfKind(int kind) {
-  static const std::string pages[] = {GrownDetailPage(150 << 10, kOrigin), GrownDetailPage(1 << 20, kOrigin),
-                                      GrownDetailPage(10 << 20, kOrigin), PathologicalPage()};
+  static std::string pages[kKinds];
+  static int built = -1;
+  if (built != kind) {
+    if (built >= 0) std::string().swap(pages[built]);
+    pages[kind] = MakePage(kind);
+    built = kind;
+  }
   return pages[kind];
 }
 
 Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 void Label(benchmark::State& state, const std::string& page) {
-  static const char* names[] = {"150KB", "1MB", "10MB", "20000-open-td"};
+  static const char* names[kKinds] = {"150KB", "1MB",       "10MB",       "20000-open-td", "150KB-rates%",
+                                      "150KB-rates", "10MB-rates%", "10MB-rates", "60MiB-rates%",  "60MiB-rates"};
   state.SetLabel(names[state.range(0)]);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
 }
@@ -61,12 +80,12 @@ void BM_RunQuery(benchmark::State& state) {
   const Bytes page = AsBytes(PageOfKind(static_cast<int>(state.range(0))));
   const Bytes picture = AsBytes("GIF89a picture bytes");
   const brenvik::Site site{kOrigin, std::string(kOrigin) + brenvik::kPromoPath};
-  const brenvik::detail::Fetcher fetch = [&](const Text& address) {
+  const brenvik::Fetcher fetch = [&](const Text& address) {
     return address.find("/playerDetail.php?") != Text::npos ? page : picture;
   };
-  brenvik::bench::MemoryForm form(brenvik::Gbk("青石过客R2"));
+  brenvik::bench::MemoryForm form(brenvik::Utf8ToAnsi("青石过客R2"));
   for (auto _ : state) {
-    brenvik::detail::RunQuery(form, site, fetch);
+    brenvik::RunQuery(form, site, fetch);
     benchmark::ClobberMemory();
   }
   if (form.Caption(brenvik::names::kTitleLabel).empty() && state.range(0) != 3) state.SkipWithError("the query found no player");
@@ -85,18 +104,18 @@ void BM_CutPage(benchmark::State& state) {
 
 // The same steps one by one, with the markers the lookup uses.
 struct Markers {
-  Text avatarStart = brenvik::Gbk("\"><img src=\"");
-  Text avatarEnd = brenvik::Gbk("\" /></a>");
-  Text levelStart = brenvik::Gbk("<em>");
-  Text levelEnd = brenvik::Gbk("</em>");
-  Text likesStart = brenvik::Gbk("被赞");
-  Text likesEnd = brenvik::Gbk("次");
-  Text powerStart = brenvik::Gbk("<p><em><span title=");
-  Text powerEnd = brenvik::Gbk("/span></em></p>");
-  Text heroStart = brenvik::Gbk("点击查看相关比赛\"  title=\"");
-  Text heroEnd = brenvik::Gbk("\"></a></li>");
-  Text cellStart = brenvik::Gbk("<td>");
-  Text cellEnd = brenvik::Gbk("</td>");
+  Text avatarStart = brenvik::Utf8ToAnsi("\"><img src=\"");
+  Text avatarEnd = brenvik::Utf8ToAnsi("\" /></a>");
+  Text levelStart = brenvik::Utf8ToAnsi("<em>");
+  Text levelEnd = brenvik::Utf8ToAnsi("</em>");
+  Text likesStart = brenvik::Utf8ToAnsi("被赞");
+  Text likesEnd = brenvik::Utf8ToAnsi("次");
+  Text powerStart = brenvik::Utf8ToAnsi("<p><em><span title=");
+  Text powerEnd = brenvik::Utf8ToAnsi("/span></em></p>");
+  Text heroStart = brenvik::Utf8ToAnsi("点击查看相关比赛\"  title=\"");
+  Text heroEnd = brenvik::Utf8ToAnsi("\"></a></li>");
+  Text cellStart = brenvik::Utf8ToAnsi("<td>");
+  Text cellEnd = brenvik::Utf8ToAnsi("</td>");
 };
 
 void BM_BytesToText(benchmark::State& state) {
@@ -159,7 +178,7 @@ void BM_ScanBaseline(benchmark::State& state) {
 }
 
 void Kinds(benchmark::internal::Benchmark* b) {
-  b->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+  b->DenseRange(0, kKinds - 1)->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_RunQuery)->Apply(Kinds);

@@ -11,7 +11,7 @@
 #include "cli/report.h"
 #include "lookup/downloads.h"
 #include "lookup/form_names.h"
-#include "lookup/query_stages.h"
+#include "lookup/query.h"
 #include "text/codepage.h"
 #include "demo/sample_site.h"
 
@@ -71,11 +71,9 @@ int main(int argc, char** argv) {
     site = *choice.site;
   }
 
-  cli::LookupForm form(Gbk(options.name), server);
+  cli::LookupForm form(Utf8ToAnsi(options.name), server);
   NetworkDownloads downloads;
-  const QueryRequest request = BeginQuery(form, site);
-  const QueryResult result = FetchQuery(request, site, downloads);
-  ShowQuery(form, result);
+  const auto [request, result] = RunQuery(form, site, downloads);
 
   if (options.json) {
     Say(stdout, cli::JsonReport(request, result).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");

@@ -46,7 +46,7 @@ void BackgroundRunner::StartPromo() {
   if (promoWorker_.joinable() || cancel_) return;
   promoWorker_ = std::thread([this, liveness = liveness_] {
     auto downloads = makeDownloads_(&cancel_);
-    auto promo = std::make_shared<const Bytes>(downloads->Take(downloads->Start(site_.promoUrl)));
+    auto promo = std::make_shared<const Bytes>(downloads->Take(downloads->Start(site_.promoUrl, {.kind = FetchKind::kPicture})));
     downloads.reset();
     post_([this, liveness, promo] {
       if (liveness->alive) DeliverPromo(*promo);

@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "regex/between_all_detail.h"
+#include "regex/between_all_text.h"
 #include "regex/regex_object_internal.h"
 #include "text/codepage_detail.h"
+#include "text/gbk_bytes.h"
 #include "text/marker_word.h"
 #include "text/replace_many.h"
 
@@ -50,8 +51,8 @@ Text PatternOf(const Text& startMarker, const Text& endMarker) {
 // case is ignored. (The regex tests check both over every GBK character.) A match in the
 // bytes is then one of the engine's exactly when it begins on a character boundary.
 
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool IsAsciiLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+using gbk::IsAsciiLetter;
+using gbk::IsLeadByte;
 
 struct Literal {
   Text bytes;                         // what the marker matches, in GBK
@@ -157,7 +158,7 @@ class Boundaries {
 
   bool IsBoundary(std::size_t at) {
     const auto b = static_cast<unsigned char>(text_[at]);
-    if (b < 0x40 || b == 0x7F || b == 0xFF) {
+    if (!gbk::IsTrailByte(b)) {
       known_ = at;
       return true;
     }
@@ -219,8 +220,6 @@ bool CollectLiterals(std::string_view text, const Literal& start, const Literal&
 
 }  // namespace
 
-namespace detail {
-
 int BetweenAllText::Collect(const Text& startMarker, const Text& endMarker, TextArray& results,
                             const BetweenAllOptions& options) {
   ArrayClear(results);
@@ -238,6 +237,10 @@ int BetweenAllText::Collect(const Text& startMarker, const Text& endMarker, Text
 
 bool BetweenAllText::CollectWithEngine(const Text& startMarker, const Text& endMarker, TextArray& results,
                                        std::size_t maxCount) {
+  using detail::GbkToU16;
+  using detail::GroupSpans;
+  using detail::SubMatchGbk;
+  using detail::kNoSpan;
   if (!units_) units_ = GbkToU16(text_);
   const std::u16string_view units = *units_;
   const auto spans = GroupSpans(GbkToU16(PatternOf(startMarker, endMarker)), units, 1, {.maxMatches = maxCount});
@@ -248,8 +251,6 @@ bool BetweenAllText::CollectWithEngine(const Text& startMarker, const Text& endM
   }
   return true;
 }
-
-}  // namespace detail
 
 Text EscapeRegexLiteral(const Text& marker) {
   // The quantifier and class characters first, then grouping, braces and the marker word.
@@ -267,7 +268,7 @@ int TextBetweenAll(const Text& text, const Text& startMarker, const Text& endMar
                    int maxLength, const Text& prefix, const Text& suffix, bool withStartMarker,
                    bool withEndMarker) {
   TextArray values;
-  detail::BetweenAllText(text).Collect(startMarker, endMarker, values);
+  BetweenAllText(text).Collect(startMarker, endMarker, values);
   ArrayClear(results);
   results.reserve(values.size());
   const bool decorated = !prefix.empty() || !suffix.empty() || withStartMarker || withEndMarker;

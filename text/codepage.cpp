@@ -5,6 +5,7 @@
 
 #include "text/codepage_detail.h"
 #include "text/codepage_platform.h"
+#include "text/gbk_bytes.h"
 
 namespace brenvik {
 namespace {
@@ -65,9 +66,9 @@ std::size_t GbkUnitsWithTerminator(std::string_view text) {
   std::size_t units = 0;
   for (std::size_t i = 0; i < n; ++units) {
     const unsigned char b = p[i];
-    if (b >= 0x81 && b != 0xFF && i + 1 < n) {
+    if (gbk::IsLeadByte(b) && i + 1 < n) {
       const unsigned char t = p[i + 1];
-      i += ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t != 0xFF)) ? 2 : 1;
+      i += gbk::IsTrailByte(t) ? 2 : 1;
     } else {
       i += 1;
     }
@@ -85,19 +86,6 @@ Text U16ToGbk(std::u16string_view units) { return CutAtZeroByte(Encode(codepage:
 
 Text U16ToGbkAsIs(std::u16string_view units) { return CutAtZeroByte(Encode(UpToZeroUnit(units), kCodePageGbk)); }
 
-Text Utf8ToGbkFast(std::string_view utf8) {
-  utf8 = UpToZeroByte(utf8);  // a Text ends at a zero byte; no zero unit can come out then
-  if (utf8.empty()) return {};
-  int32_t substitutions = 0;
-  std::u16string units = Decode(utf8, kCodePageUtf8, &substitutions);
-  // The units must fit the buffer sized by the GBK reading of the same bytes. Valid UTF-8
-  // always does; an ill-formed text (a page served in GBK, say) may not, and is then cut.
-  if (substitutions > 0) {
-    const std::size_t room = GbkUnitsWithTerminator(utf8);
-    if (units.size() > room) units.resize(room);
-  }
-  return Encode(units, kCodePageGbk);
-}
 
 namespace {
 
@@ -128,7 +116,7 @@ std::uint16_t GbkCodes::Learn(char32_t cp) {
     code = kNothing;
   } else if (bytes.size() == 1 && b(0) != 0) {
     code = b(0);
-  } else if (bytes.size() == 2 && b(0) >= 0x81 && b(0) <= 0xFE) {
+  } else if (bytes.size() == 2 && gbk::IsLeadByte(b(0))) {
     code = static_cast<std::uint16_t>(b(0) << 8 | b(1));
   }
   const std::size_t plane = cp >> 16;
@@ -165,7 +153,19 @@ Text Utf16ToMultiByte(const Bytes& data, int codePage) {
 
 Text AnsiToUtf8(const Text& text) { return Utf16ToMultiByte(MultiByteToUtf16(text, kCodePageGbk), kCodePageUtf8); }
 
-Text Utf8ToAnsi(const Text& text) { return detail::Utf8ToGbkFast(text); }
+Text Utf8ToAnsi(std::string_view utf8) {
+  utf8 = UpToZeroByte(utf8);  // a Text ends at a zero byte; no zero unit can come out then
+  if (utf8.empty()) return {};
+  int32_t substitutions = 0;
+  std::u16string units = Decode(utf8, kCodePageUtf8, &substitutions);
+  // The units must fit the buffer sized by the GBK reading of the same bytes. Valid UTF-8
+  // always does; an ill-formed text (a page served in GBK, say) may not, and is then cut.
+  if (substitutions > 0) {
+    const std::size_t room = GbkUnitsWithTerminator(utf8);
+    if (units.size() > room) units.resize(room);
+  }
+  return Encode(units, kCodePageGbk);
+}
 
 Bytes GbkToUtf16(const Text& text) {
   const std::u16string units = Decode(text, kCodePageGbk);
@@ -173,7 +173,5 @@ Bytes GbkToUtf16(const Text& text) {
 }
 
 Text Utf16ToGbk(const Bytes& data) { return detail::U16ToGbk(UnitsOf(data)); }
-
-Text Gbk(std::string_view utf8) { return detail::Utf8ToGbkFast(utf8); }
 
 }  // namespace brenvik

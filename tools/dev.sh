@@ -20,7 +20,7 @@ packages=(
   libcurl4-openssl-dev libicu-dev libpcre2-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev
   fontconfig fonts-arphic-gkai00mp fonts-wqy-microhei
-  xvfb xauth
+  xvfb xauth xdotool
   dpkg-dev desktop-file-utils appstream help2man lintian
 )
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "lookup/background_runner.h"
-#include "lookup/query_internal.h"
+#include "lookup/query.h"
 #include "tests/support/recording_form.h"
 #include "text/codepage.h"
 
@@ -123,9 +123,9 @@ TEST(BackgroundRunner, QueryDownloadsOnAWorkerAndWritesWhatTheSynchronousQueryWr
   EXPECT_EQ(f.form.offThread, 0);
 
   RecordingForm expected;
-  detail::RunQuery(expected, kSite, Answer);
+  RunQuery(expected, kSite, Answer);
   EXPECT_EQ(f.form.Writes(), expected.Writes());
-  EXPECT_EQ(f.form.Caption(names::kTitleLabel), Gbk("王者"));
+  EXPECT_EQ(f.form.Caption(names::kTitleLabel), Utf8ToAnsi("王者"));
 }
 
 TEST(BackgroundRunner, PromoIsShownAtStartButNeverOverAQuery) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iterator>
 #include <random>
 
@@ -30,7 +31,7 @@ TEST(UrlEncode, Table) {
   };
   for (const auto& c : cases) EXPECT_EQ(UrlEncode(c.in, c.keep, c.utf8), c.out) << c.in;
   // A GBK name becomes three escapes per Chinese character.
-  EXPECT_EQ(UrlEncode(Gbk("青石"), false, true), "%E9%9D%92%E7%9F%B3");
+  EXPECT_EQ(UrlEncode(Utf8ToAnsi("青石"), false, true), "%E9%9D%92%E7%9F%B3");
 }
 
 TEST(UrlDecode, Table) {
@@ -139,8 +140,63 @@ TEST(UrlDecode, FromUtf8InOnePassIsDecodingThenConverting) {
   EXPECT_EQ(UrlDecode(page, true), Utf8ToAnsi(UrlDecode(page, false)));
 }
 
+// The two steps as the conversions define them: the decoded bytes read as UTF-8 into a buffer
+// sized by their GBK reading, and that buffer written as GBK.
+Text TwoSteps(const Text& text) { return Utf16ToMultiByte(MultiByteToUtf16(UrlDecode(text, false)), 936); }
+
+TEST(UrlDecode, FromUtf8MatchesTheTwoStepsOnEveryEscape) {
+  // Every value as an escape, upper and lower case, alone and glued to what decodes around it.
+  Text upper, lower, between;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int b = 0; b < 256; ++b) {
+    const Text escape = {'%', kHex[b >> 4], kHex[b & 15]};
+    upper += escape;
+    lower += {'%', static_cast<char>(std::tolower(kHex[b >> 4])), static_cast<char>(std::tolower(kHex[b & 15]))};
+    between += "x" + escape + "\xE4\xB8\xAD";
+    const Text alone[] = {escape, escape + "%80", escape + "%80%80", escape + "%80%80%80", "%E4" + escape + "%AD"};
+    for (const Text& t : alone) ASSERT_EQ(UrlDecode(t, true), TwoSteps(t)) << Hex(t);
+  }
+  for (const Text& t : {upper, lower, between}) EXPECT_EQ(UrlDecode(t, true), TwoSteps(t)) << Hex(t);
+}
+
+// A page with a "%" before "</" in every row reads one unit more per row as UTF-8 than its
+// GBK reading has characters, so the buffer rule cuts its end. Here that cut lands inside runs
+// of every kind of character, past the decoder's notes, at both parities of the excess.
+TEST(UrlDecode, FromUtf8CutByTheBufferRuleMatchesTheTwoSteps) {
+  struct Run {
+    const char* what;
+    Text piece;
+  };
+  const Run runs[] = {
+      {"ascii", "abc"},
+      {"two-byte", "\xCE\xA9"},                      // one unit, one GBK character
+      {"outside GBK", "\xC2\x80"},                    // U+0080 has no GBK form
+      {"supplementary", "\xF0\x9F\x98\x80"},          // two units: the cut may split them
+      {"escaped supplementary", "%F0%9F%98%80"},
+      {"escapes", "%41%e4%b8%ad"},
+      {"ill-formed", "\xC0\x80"},                     // two units, one GBK character
+      {"rows", "<td>52.3%</td>"},
+  };
+  // Well-formed text, raw and escaped, before the first ill-formed byte: its GBK reading
+  // counts towards the buffer too.
+  Text head;
+  for (int k = 0; k < 300; ++k) head += "\xE8\x89\xBE%E6%AC%A7 a%41\xCE\xA9";
+  for (const std::size_t rows : {20000u, 20001u}) {
+    Text dense = head;
+    for (std::size_t r = 0; r < rows; ++r) dense += "<td>52.3%</td>";
+    for (const Run& run : runs) {
+      Text page = dense;
+      while (page.size() < dense.size() + 4 * rows * run.piece.size()) page += run.piece;
+      page += "</html>";
+      const Text out = UrlDecode(page, true);
+      EXPECT_EQ(out, TwoSteps(page)) << run.what << ", " << rows << " rows";
+      EXPECT_EQ(out.find("</html>"), Text::npos) << run.what << ": the end is cut";
+    }
+  }
+}
+
 TEST(UrlDecode, PageRoundTrip) {
-  const Text page = Gbk("<td>52.3%</td><td>艾欧尼亚</td>");
+  const Text page = Utf8ToAnsi("<td>52.3%</td><td>艾欧尼亚</td>");
   const Text encoded = UrlEncode(page, true, true);
   EXPECT_EQ(UrlDecode(encoded, true), page);
 }

@@ -16,7 +16,7 @@
 
 #include "text/text.h"
 
-namespace brenvik::detail {
+namespace brenvik {
 
 struct BetweenAllOptions {
   // Only the first values: TextBetweenAll's first `maxCount` (0: all of them). The search
@@ -43,4 +43,4 @@ class BetweenAllText {
   std::optional<std::u16string> units_;
 };
 
-}  // namespace brenvik::detail
+}  // namespace brenvik
