@@ -17,6 +17,7 @@
 #include "lookup/form_names.h"
 #include "lookup/not_found_picture.h"
 #include "lookup/query_stages.h"
+#include "lookup/texts.h"
 #include "pictures/embedded.h"
 #include "pictures/format.h"
 #include "text/codepage.h"
@@ -115,7 +116,7 @@ class WindowTest : public ::testing::Test {
   }
 
   void Query(const char* name) {
-    window_->SetEditText(names::kNameBox, Gbk(name));
+    window_->SetEditText(names::kNameBox, Utf8ToAnsi(name));
     SendMessageW(window_->Control(names::kQueryButton), BM_CLICK, 0, 0);
     ASSERT_TRUE(window_->QueryRunning());
     ASSERT_TRUE(PumpUntil(window_.get(), [&] { return !window_->QueryRunning(); }, 20s));
@@ -222,7 +223,7 @@ TEST_F(WindowTest, ServerListHoldsTheEntriesAndOpensTo160Pixels) {
   Open(*site_);
   HWND list = window_->Control(names::kServerList);
   ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 26);
-  for (int i = 0; i < 26; ++i) EXPECT_EQ(window_->ComboItemText(names::kServerList, i), Gbk(names::kServerEntries[i]));
+  for (int i = 0; i < 26; ++i) EXPECT_EQ(window_->ComboItemText(names::kServerList, i), Utf8ToAnsi(names::kServerEntries[i]));
   EXPECT_EQ(window_->ComboItemText(names::kServerList, 26), "");
   EXPECT_EQ(window_->ComboSelection(names::kServerList), 0);
   // Opened, box and list reach 160 pixels below the box's top edge.
@@ -241,21 +242,21 @@ TEST_F(WindowTest, ServerListHoldsTheEntriesAndOpensTo160Pixels) {
   }
   SendMessageW(list, CB_SHOWDROPDOWN, FALSE, 0);
   // The initial edit text and an unknown name.
-  EXPECT_EQ(window_->EditText(names::kNameBox), Gbk("青石过客R2"));
+  EXPECT_EQ(window_->EditText(names::kNameBox), Utf8ToAnsi("青石过客R2"));
   EXPECT_EQ(window_->EditText("编辑框9"), "");
   EXPECT_EQ(window_->EditText(names::kStatusLabel), "");  // a label is no edit box
 }
 
 TEST_F(WindowTest, EditTextsCrossAsGbk) {
   Open(*site_);
-  const Text texts[] = {Gbk("疾风之影"), "a&b", Gbk("\xE2\x82\xAC 欧元"), ""};
+  const Text texts[] = {Utf8ToAnsi("疾风之影"), "a&b", Utf8ToAnsi("\xE2\x82\xAC 欧元"), ""};
   for (const Text& text : texts) {
     window_->SetEditText(names::kNameBox, text);
     EXPECT_EQ(window_->EditText(names::kNameBox), text);
   }
-  window_->SetEditText(names::kHeroCollector, Gbk("寒冰"));
-  window_->EditAppendText(names::kHeroCollector, Gbk("射手 "));
-  EXPECT_EQ(window_->EditText(names::kHeroCollector), Gbk("寒冰射手 "));
+  window_->SetEditText(names::kHeroCollector, Utf8ToAnsi("寒冰"));
+  window_->EditAppendText(names::kHeroCollector, Utf8ToAnsi("射手 "));
+  EXPECT_EQ(window_->EditText(names::kHeroCollector), Utf8ToAnsi("寒冰射手 "));
 }
 
 TEST_F(WindowTest, TabCyclesNameBoxButtonAndServerList) {
@@ -317,7 +318,7 @@ TEST_F(WindowTest, CreatedEventWritesThePromotionalPicture) {
 TEST_F(WindowTest, FoundQueryFillsTheWindow) {
   Open(*site_);
   Query("青石过客R2");
-  EXPECT_EQ(window_->EditText(names::kNameBox), Gbk("青石过客R2"));
+  EXPECT_EQ(window_->EditText(names::kNameBox), Utf8ToAnsi("青石过客R2"));
   EXPECT_NE(WindowTextOf(window_->Control(names::kProfileLabel)).find(L"玩家等级：30级"), std::wstring::npos);
   EXPECT_NE(WindowTextOf(window_->Control(names::kStatusLabel)), L"");
   EXPECT_NE(WindowTextOf(window_->Control(names::kStatisticsLabel)), L"");
@@ -332,7 +333,7 @@ TEST_F(WindowTest, FoundQueryFillsTheWindow) {
 TEST_F(WindowTest, NotFoundQueryShowsTheRedMessageAndWarningPicture) {
   Open(*site_);
   Query("没有这个人");
-  EXPECT_EQ(GbkFromWide(WindowTextOf(window_->Control(names::kProfileLabel))), Texts().notFound);
+  EXPECT_EQ(GbkFromWide(WindowTextOf(window_->Control(names::kProfileLabel))), Messages().notFound);
   EXPECT_EQ(window_->Picture(names::kAvatarBox), NotFoundPicture());
   const Image* shown = window_->Box(names::kAvatarBox)->Shown();
   ASSERT_NE(shown, nullptr);
