@@ -6,6 +6,7 @@
 
 #include "text/codepage.h"
 #include "text/codepage_platform.h"
+#include "text/gbk_bytes.h"
 
 namespace brenvik::codepage {
 namespace {
@@ -89,9 +90,6 @@ std::u16string Composite(std::u16string_view base, std::u16string_view mark) {
   return composed;
 }
 
-bool IsGbkLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool IsGbkTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
-
 // Ill-formed UTF-8 read the way the Linux side (ICU) and the page decoder read it: each
 // maximal ill-formed part (a lead byte and the continuation bytes that still fit it, or a
 // lone byte) is one U+FFFD. Windows' own reader cuts some of them differently (a surrogate's
@@ -155,9 +153,9 @@ std::u16string DecodeGbk(std::string_view bytes) {
   std::u16string out;
   std::size_t runStart = 0;  // the well-formed run not yet converted
   for (std::size_t i = 0; i < n;) {
-    if (!IsGbkLead(p[i])) {
+    if (!gbk::IsLeadByte(p[i])) {
       ++i;
-    } else if (i + 1 < n && IsGbkTrail(p[i + 1])) {
+    } else if (i + 1 < n && gbk::IsTrailByte(p[i + 1])) {
       i += 2;
     } else {
       out += ToUnits(bytes.substr(runStart, i - runStart), 936, 0);
