@@ -62,11 +62,11 @@ class GbkReading {
       ++chars_;
     }
   }
-  // Three bytes 81-FE in a row (a three-byte UTF-8 sequence without the byte 80): they pair
-  // up with each other and with a lead before them.
-  void LeadsAndTrails3() {
-    chars_ += lead_ ? 2 : 1;
-    lead_ = !lead_;
+  // Sequences of three bytes 81-FE each (three-byte UTF-8 sequences without the byte 80):
+  // they pair up with each other and with a lead before them.
+  void LeadsAndTrails3(std::size_t sequences = 1) {
+    chars_ += sequences + (lead_ ? (sequences + 1) / 2 : sequences / 2);
+    lead_ = lead_ != ((sequences & 1) != 0);
   }
   // The bytes of a three-byte UTF-8 sequence.
   void Sequence3(unsigned char c0, unsigned char c1, unsigned char c2) {
@@ -181,9 +181,9 @@ class Utf8PageDecoder {
                                              const std::uint16_t* bmp) {
     const auto cp = static_cast<char32_t>((c0 & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F));
     // A lead E0-EF, two continuation bytes, no overlong form, no surrogate.
-    if (((c0 & 0xF0) | (c1 & 0xC0) >> 4 | (c2 & 0xC0) >> 6) != 0xEA || cp < 0x800 || (cp & 0xF800) == 0xD800) {
-      return 0;
-    }
+    const bool bad = (((c0 & 0xF0) | (c1 & 0xC0) >> 4 | (c2 & 0xC0) >> 6) != 0xEA) | (cp < 0x800) |
+                     ((cp & 0xF800) == 0xD800);
+    if (bad) return 0;
     std::uint16_t code = bmp[cp];
     if (code == 0) code = codes_.Code(cp);
     return code < detail::GbkCodes::kNotKept ? code : 0;
@@ -230,15 +230,24 @@ class Utf8PageDecoder {
           // so that it needs no other check: the text's end, the unit limit, the buffer's room
           // and the next note.
           std::size_t count = std::min({(n - i) / 3, limit - units, (kBuffer - used) / 2, nextNote - units});
+          // Counted at the end: a run without the byte 80 is leads and trails all through.
           const std::size_t first = i;
+          bool has80 = false;
           for (; count > 0; --count) {
             const std::uint16_t code3 = Code3(p[i], p[i + 1], p[i + 2], bmp);
             if (code3 == 0) break;
-            if constexpr (kCounting) reading.Sequence3(p[i], p[i + 1], p[i + 2]);
+            if constexpr (kCounting) has80 |= (p[i + 1] == 0x80) | (p[i + 2] == 0x80);
             used = PutCode(code3, used);
             i += 3;
           }
           if (i == first) break;
+          if constexpr (kCounting) {
+            if (has80) {
+              for (std::size_t at = first; at < i; at += 3) reading.Sequence3(p[at], p[at + 1], p[at + 2]);
+            } else {
+              reading.LeadsAndTrails3((i - first) / 3);
+            }
+          }
           units += (i - first) / 3;
           continue;
         }
