@@ -6,12 +6,8 @@
 namespace brenvik::fonts {
 namespace {
 
-QFont FormFont(std::string_view face, int pixelHeight, QFont::Weight weight) {
-  QFont font(FaceName(face));
-  font.setPixelSize(pixelHeight);
-  font.setWeight(weight);
-  return font;
-}
+using layout::kHei;
+using layout::kKai;
 
 }  // namespace
 
@@ -26,8 +22,8 @@ QStringList FaceNames(std::span<const std::string_view> faces) {
 void InstallSubstitutes() {
   // Linux has neither face; without help both fall back to some sans face.
   static const bool installed = [] {
-    QFont::insertSubstitutions(FaceName(kKaiFace), FaceNames(kKaiSubstitutes));
-    QFont::insertSubstitutions(FaceName(kHeiFace), FaceNames(kHeiSubstitutes));
+    QFont::insertSubstitutions(FaceName(kKai.face), FaceNames(kKai.linuxSubstitutes));
+    QFont::insertSubstitutions(FaceName(kHei.face), FaceNames(kHei.linuxSubstitutes));
     // The default GUI font keeps the platform's face for Latin text; Chinese in it comes
     // from a Hei face rather than from whichever Chinese face the system sorts first.
     QFont font = QApplication::font();
@@ -41,9 +37,14 @@ void InstallSubstitutes() {
   (void)installed;
 }
 
-QFont Font1() { return FormFont(kKaiFace, 12, QFont::Bold); }
-QFont Font2() { return FormFont(kKaiFace, 14, QFont::Bold); }
-QFont Font3() { return FormFont(kHeiFace, 12, QFont::Normal); }
+QFont FormFont(layout::FontUse use) {
+  const layout::FontSpec spec = layout::Font(use);
+  if (!spec.face) return DefaultFont();
+  QFont font(FaceName(spec.face->face));
+  font.setPixelSize(spec.pixelHeight);
+  font.setWeight(static_cast<QFont::Weight>(spec.weight));
+  return font;
+}
 
 QFont DefaultFont() {
   const QFont app = QApplication::font();

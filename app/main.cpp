@@ -23,7 +23,7 @@
 
 #include "app/main_window.h"
 #include "lookup/site.h"
-#include "tools/sample-site/sample_site.h"
+#include "demo/sample_site.h"
 
 #ifndef BRENVIK_VERSION
 #error "BRENVIK_VERSION is set by the build"
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
 
   CatchStopSignals();
   // The demo's site outlives the window: it is stopped when main returns.
-  sample::SampleSite demoSite;
+  brenvik::demo::SampleSite demoSite;
   brenvik::Site site;
   if (options.demo) {
     if (!demoSite.Start()) {

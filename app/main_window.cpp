@@ -20,52 +20,36 @@
 #include "app/gbk_qstring.h"
 #include "app/label.h"
 #include "app/picture_box.h"
-#include "app/pictures.h"
+#include "pictures/embedded.h"
 #include "app/theme.h"
-#include "lookup/form_names.h"
+#include "lookup/form_layout.h"
 #include "lookup/downloads.h"
 
 namespace brenvik {
 
 namespace {
 
-using fonts::DefaultFont;
-using fonts::Font1;
-using fonts::Font2;
-using fonts::Font3;
+using layout::ControlKind;
 
-QColor Rgb(int r, int g, int b) { return QColor::fromRgb(r, g, b); }
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// A colour value 0x00BBGGRR (red in the low byte).
+// A colour value 0x00BBGGRR (red in the low byte); the button-face colour is the palette's.
 QColor FromColourValue(std::uint32_t colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-// Top to bottom among siblings. Every control is spelled here as in the form, named in
-// lookup/form_names.h or not, like the table in BuildControls.
-constexpr std::array<const char*, 12> kWindowStacking = {
-    "图片框7", "标签7", "标签11", "标签10", "标签9", "标签8",
-    "组合框1", "按钮1", "标签2",  "标签1",  "分组框1", "编辑框1"};
-constexpr std::array<const char*, 7> kGroupStacking = {
-    "标签6", "分组框2", "标签5", "编辑框2", "标签4", "标签3", "图片框1"};
-
-constexpr std::array<std::string_view, 3> kFocusOrder = {names::kNameBox, names::kQueryButton, names::kServerList};
-
-// The opened list reaches this far below the top edge of the box.
-constexpr int kListReach = 160;
-
-// Entries one pixel taller than the platform's.
+// Entries taller than the platform's.
 class TallerItems : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.rheight() += 1;
+    size.rheight() += layout::kServerItemExtraHeight;
     return size;
   }
 };
 
-// The drop-down list: list only, and its list opens below the box to kListReach in all.
+// The drop-down list: list only, and its list opens below the box to its reach in all.
 class ServerList : public QComboBox {
  public:
   using QComboBox::QComboBox;
@@ -74,96 +58,81 @@ class ServerList : public QComboBox {
     QWidget* popup = view()->window();
     if (popup == window()) return;
     const QPoint below = mapToGlobal(QPoint(0, height()));
-    popup->setGeometry(below.x(), below.y(), width(), kListReach - height());
+    popup->setGeometry(below.x(), below.y(), width(), layout::kServerListReach - height());
     view()->scrollTo(view()->currentIndex());
   }
 };
 
-template <typename W>
-W* Named(W* widget, const char* name, QWidget* parent, const QRect& place) {
-  widget->setObjectName(QString::fromUtf8(name));
-  widget->setParent(parent);
-  widget->setGeometry(place);
-  return widget;
+void SetColours(QWidget* widget, std::initializer_list<QPalette::ColorRole> backgroundRoles,
+                std::initializer_list<QPalette::ColorRole> textRoles, const layout::Control& c) {
+  QPalette pal = widget->palette();
+  if (c.background != layout::kButtonFace)
+    for (auto role : backgroundRoles) pal.setColor(role, FromColourValue(c.background));
+  for (auto role : textRoles) pal.setColor(role, FromColourValue(c.textColour));
+  widget->setPalette(pal);
 }
 
-Label* MakeLabel(QWidget* parent, const char* name, const QRect& place, const char* caption,
-                 const QColor& colour, const QFont& font,
-                 Label::Lines lines = Label::Lines::Single) {
-  auto* label = Named(new Label(lines), name, parent, place);
-  label->SetCaption(QString::fromUtf8(caption));
-  label->SetTextColour(colour);
-  label->setFont(font);
+QWidget* MakeLabel(const layout::Control& c) {
+  auto* label = new Label(c.flags & layout::kWordWrap ? Label::Lines::WordWrapped : Label::Lines::Single);
+  label->SetCaption(Utf8(c.content));
+  label->SetTextColour(FromColourValue(c.textColour));
   return label;
 }
 
-Label* MakePlainLabel(QWidget* parent, const char* name, const QRect& place) {
-  return MakeLabel(parent, name, place, "", Qt::black, DefaultFont());
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& place, const char* text) {
-  auto* edit = Named(new QLineEdit, name, parent, place);
+QWidget* MakeEdit(const layout::Control& c) {
+  auto* edit = new QLineEdit;
   edit->setMaxLength(std::numeric_limits<int>::max());
-  edit->setFont(DefaultFont());
-  QPalette pal = edit->palette();
-  pal.setColor(QPalette::Base, Qt::white);
-  pal.setColor(QPalette::Text, Qt::black);
-  edit->setPalette(pal);
-  edit->setText(QString::fromUtf8(text));
+  SetColours(edit, {QPalette::Base}, {QPalette::Text}, c);
+  edit->setText(Utf8(c.content));
   edit->setCursorPosition(0);
   return edit;
 }
 
-QComboBox* MakeServerList(QWidget* parent, const char* name, const QRect& place) {
-  auto* list = Named(new ServerList, name, parent, place);
+QWidget* MakeServerList(const layout::Control& c) {
+  auto* list = new ServerList;
   list->setEditable(false);
-  list->setFont(Font3());
   list->setItemDelegate(new TallerItems(list));
-  QPalette pal = list->palette();
-  for (auto role : {QPalette::Base, QPalette::Button, QPalette::Window})
-    pal.setColor(role, Rgb(0, 96, 192));
-  for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-    pal.setColor(role, Rgb(0, 255, 255));
-  list->setPalette(pal);
-  for (std::string_view server : names::kServerEntries)
-    list->addItem(QString::fromUtf8(server.data(), static_cast<qsizetype>(server.size())));
+  SetColours(list, {QPalette::Base, QPalette::Button, QPalette::Window},
+             {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}, c);
+  for (std::string_view server : names::kServerEntries) list->addItem(Utf8(server));
   list->setCurrentIndex(0);
   list->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   return list;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& place, const char* caption,
-                        const QFont& font) {
-  auto* button = Named(new QPushButton, name, parent, place);
-  button->setText(QString::fromUtf8(caption));
-  button->setFont(font);
-  button->setDefault(true);
+QWidget* MakeButton(const layout::Control& c) {
+  auto* button = new QPushButton;
+  button->setText(Utf8(c.content));
+  button->setDefault(c.flags & layout::kDefaultButton);
   return button;
 }
 
-QGroupBox* MakeGroup(QWidget* parent, const char* name, const QRect& place, const char* caption,
-                     const QColor& colour, const QFont& font) {
-  auto* group = Named(new QGroupBox, name, parent, place);
-  group->setTitle(QString::fromUtf8(caption));
+QWidget* MakeGroup(const layout::Control& c) {
+  auto* group = new QGroupBox;
+  group->setTitle(Utf8(c.content));
   group->setAlignment(Qt::AlignLeft);
-  group->setFont(font);
-  QPalette pal = group->palette();
-  pal.setColor(QPalette::WindowText, colour);
-  pal.setColor(QPalette::Text, colour);
-  group->setPalette(pal);
+  SetColours(group, {}, {QPalette::WindowText, QPalette::Text}, c);
   return group;
 }
 
-PictureBox* MakePicture(QWidget* parent, const char* name, const QRect& place,
-                        PictureBox::Mode mode) {
-  return Named(new PictureBox(mode), name, parent, place);
+QWidget* MakeControl(const layout::Control& c) {
+  switch (c.kind) {
+    case ControlKind::Label: return MakeLabel(c);
+    case ControlKind::EditBox: return MakeEdit(c);
+    case ControlKind::DropDownList: return MakeServerList(c);
+    case ControlKind::PushButton: return MakeButton(c);
+    case ControlKind::GroupBox: return MakeGroup(c);
+    case ControlKind::PictureBox:
+      return new PictureBox(c.flags & layout::kStretch ? PictureBox::Mode::Stretch : PictureBox::Mode::TopLeft);
+  }
+  return nullptr;
 }
 
-void Restack(QWidget* parent, const char* const* top, std::size_t count) {
+template <std::size_t N>
+void Restack(QWidget* parent, const std::array<std::string_view, N>& top) {
   // Raising bottom-up leaves the first name on top.
-  for (std::size_t i = count; i-- > 0;) {
-    if (auto* w = parent->findChild<QWidget*>(QString::fromUtf8(top[i]), Qt::FindDirectChildrenOnly))
-      w->raise();
+  for (std::size_t i = N; i-- > 0;) {
+    if (auto* w = parent->findChild<QWidget*>(Utf8(top[i]), Qt::FindDirectChildrenOnly)) w->raise();
   }
 }
 
@@ -192,7 +161,7 @@ MainWindow::MainWindow(const Site& site, DownloadsFactory downloads, QWidget* pa
   connect(runner_, &QueryRunner::QueryStarted, this, &MainWindow::OnQueryStarted);
   connect(runner_, &QueryRunner::QueryFinished, this, &MainWindow::OnQueryFinished);
   fonts::InstallSubstitutes();
-  setWindowTitle(QStringLiteral("Brenvik by:Torvane"));
+  setWindowTitle(Utf8(layout::kTitle));
   setWindowIcon(IconFromIcoFile(ProgramIcon()));
   setFixedSize(kClientWidth, kClientHeight);
   BuildControls();
@@ -203,52 +172,28 @@ MainWindow::MainWindow(const Site& site, DownloadsFactory downloads, QWidget* pa
 MainWindow::~MainWindow() { delete runner_; }
 
 void MainWindow::BuildControls() {
-  using Lines = Label::Lines;
-  using Mode = PictureBox::Mode;
-  QWidget* const w = this;
-
-  MakeLabel(w, "标签1", {8, 8, 72, 24}, "召唤师名称：", Rgb(255, 0, 0), Font1());
-  MakeEdit(w, "编辑框1", {80, 8, 152, 24}, "青石过客R2");
-  MakeLabel(w, "标签2", {248, 8, 64, 24}, "所在大区：", Rgb(0, 96, 192), Font1());
-  QComboBox* servers = MakeServerList(w, "组合框1", {316, 11, 132, 20});
-  QPushButton* query = MakeButton(w, "按钮1", {456, 8, 56, 24}, "查询", Font1());
-  PictureBox* link = MakePicture(w, "图片框7", {512, 48, 24, 24}, Mode::Stretch);
-  MakePlainLabel(w, "标签7", {392, 136, 168, 24});
-  MakePlainLabel(w, "标签8", {392, 176, 168, 24});
-  MakePlainLabel(w, "标签9", {392, 216, 168, 24});
-  MakePlainLabel(w, "标签10", {392, 256, 168, 24});
-  MakePlainLabel(w, "标签11", {392, 296, 168, 24});
-  QGroupBox* info = MakeGroup(w, "分组框1", {7, 40, 505, 312}, "查询信息", Rgb(255, 128, 0), Font2());
-  MakePicture(info, "图片框1", {10, 17, 60, 60}, Mode::Stretch);
-  MakeLabel(info, "标签3", {81, 8, 416, 80}, "", Rgb(128, 0, 0), Font2(), Lines::WordWrapped);
-  QGroupBox* games = MakeGroup(info, "分组框2", {345, 80, 187, 200}, "     最近战绩查询", Qt::black, DefaultFont());
-  MakePicture(games, "图片框2", {0, 16, 24, 24}, Mode::TopLeft);
-  MakePicture(games, "图片框3", {0, 54, 24, 24}, Mode::TopLeft);
-  MakePicture(games, "图片框4", {0, 96, 24, 24}, Mode::TopLeft);
-  MakePicture(games, "图片框5", {0, 136, 24, 24}, Mode::TopLeft);
-  MakePicture(games, "图片框6", {0, 176, 24, 24}, Mode::TopLeft);
-  MakeLabel(info, "标签5", {7, 97, 354, 179}, "", Rgb(128, 0, 128), Font2(), Lines::WordWrapped);
-  MakePlainLabel(info, "标签4", {331, 288, 200, 16});
-  MakePlainLabel(info, "标签6", {1, 288, 248, 24});
-  MakeEdit(info, "编辑框2", {1, 312, 16, 24}, "")->hide();
-
-  Restack(this, kWindowStacking.data(), kWindowStacking.size());
-  Restack(info, kGroupStacking.data(), kGroupStacking.size());
-
-  link->setCursor(Qt::ArrowCursor);
-  link->SetPicture(LinkIcon());
-  connect(link, &PictureBox::LeftButtonPressed, this, &MainWindow::OnLinkIconPressed);
-  connect(query, &QPushButton::clicked, this, &MainWindow::OnQueryButton);
-
-  for (QWidget* child : findChildren<QWidget*>()) {
-    if (child->window() != this) continue;  // the opened list keeps its own focus
-    if (!qobject_cast<QLineEdit*>(child) && !qobject_cast<QPushButton*>(child) &&
-        !qobject_cast<QComboBox*>(child))
-      child->setFocusPolicy(Qt::NoFocus);
+  for (const layout::Control& c : layout::kControls) {
+    QWidget* control = MakeControl(c);
+    control->setObjectName(Utf8(c.name));
+    control->setParent(c.parent.empty() ? this : Control<QWidget>(c.parent));
+    control->setGeometry(c.place.left, c.place.top, c.place.width, c.place.height);
+    control->setFont(fonts::FormFont(c.font));
+    if (c.flags & layout::kHidden) control->hide();
+    if (!(c.flags & layout::kTabStop)) control->setFocusPolicy(Qt::NoFocus);
+    if (c.flags & layout::kOpensAuthorPage) {
+      auto* link = static_cast<PictureBox*>(control);
+      link->setCursor(Qt::ArrowCursor);
+      link->SetPicture(LinkIcon());
+      connect(link, &PictureBox::LeftButtonPressed, this, &MainWindow::OnLinkIconPressed);
+    }
   }
-  setTabOrder(Control<QWidget>(kFocusOrder[0]), query);
-  setTabOrder(query, servers);
-  Control<QWidget>(kFocusOrder[0])->setFocus();
+  Restack(this, layout::kWindowStacking);
+  Restack(Control<QWidget>(layout::kInfoGroup), layout::kInfoGroupStacking);
+  connect(Control<QPushButton>(names::kQueryButton), &QPushButton::clicked, this, &MainWindow::OnQueryButton);
+
+  for (std::size_t i = 0; i + 1 < layout::kTabOrder.size(); ++i)
+    setTabOrder(Control<QWidget>(layout::kTabOrder[i]), Control<QWidget>(layout::kTabOrder[i + 1]));
+  Control<QWidget>(layout::kTabOrder[0])->setFocus();
 }
 
 void MainWindow::WatchKeys() {
@@ -283,8 +228,8 @@ bool MainWindow::HandleKey(QKeyEvent* key) {
 }
 
 void MainWindow::FocusNext() {
-  std::array<QWidget*, kFocusOrder.size()> order{};
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = Control<QWidget>(kFocusOrder[i]);
+  std::array<QWidget*, layout::kTabOrder.size()> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = Control<QWidget>(layout::kTabOrder[i]);
   std::size_t current = order.size() - 1;  // no control of the order focused: start at the first
   for (std::size_t i = 0; i < order.size(); ++i)
     if (order[i] && order[i]->hasFocus()) current = i;
@@ -299,7 +244,7 @@ void MainWindow::FocusNext() {
 
 void MainWindow::OnLinkIconPressed() {
   // The result is not used: no browser, no message.
-  QDesktopServices::openUrl(QUrl(QString::fromLatin1(kAuthorPage)));
+  QDesktopServices::openUrl(QUrl(Utf8(layout::kAuthorPage)));
 }
 
 void MainWindow::OnQueryButton() {
@@ -332,7 +277,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::OnWindowCreated() {
-  ThemeLook(2);
+  ThemeLook(LookScheme::OliveGreen);
   runner_->StartPromo();
 }
 
@@ -340,12 +285,12 @@ void MainWindow::CentreOnScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->geometry();
-  move(area.x() + (area.width() - kOuterWidth) / 2, area.y() + (area.height() - kOuterHeight) / 2);
+  move(area.x() + (area.width() - layout::kOuterWidth) / 2, area.y() + (area.height() - layout::kOuterHeight) / 2);
 }
 
 template <typename W>
 W* MainWindow::Control(std::string_view name) const {
-  return findChild<W*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  return findChild<W*>(Utf8(name));
 }
 
 Text MainWindow::EditText(std::string_view edit) const {

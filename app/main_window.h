@@ -1,5 +1,6 @@
-// The program's one window: a fixed frame with a close button only and its 24 controls,
-// each named as in the form ("编辑框1", "标签3", "图片框1" ...) through objectName. The window
+// The program's one window: a fixed frame with a close button only and its 24 controls, built
+// from the form's description (lookup/form_layout.h), each named as in the form ("编辑框1",
+// "标签3", "图片框1" ...) through objectName. The window
 // is the lookup's Form: captions and edit texts cross it as GBK Text and are shown as
 // Unicode; pictures cross it as the exact bytes of their files.
 #pragma once
@@ -23,12 +24,7 @@ class MainWindow : public QWidget, public Form {
   using QueryHandler = std::function<void(Form& form)>;
   using DownloadsFactory = QueryRunner::DownloadsFactory;
 
-  // The author's web page, opened by a left-button press on the link icon.
-  static constexpr const char* kAuthorPage = "http://brenvik.github.io/";
-  // The outer size the window is made for, frame included.
-  static constexpr int kOuterWidth = 541;
-  static constexpr int kOuterHeight = 382;
-  // The client area: the outer size less a thin dialog frame of 3 pixels a side and a
+  // The client area: the form's outer size less a thin dialog frame of 3 pixels a side and a
   // 26-pixel caption bar. The controls reach x = 536 and y = 352.
   static constexpr int kClientWidth = 535;
   static constexpr int kClientHeight = 353;

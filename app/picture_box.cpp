@@ -12,9 +12,9 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include "app/jpeg_decoder.h"
-#include "app/pcx_decoder.h"
-#include "app/picture_format.h"
+#include "pictures/format.h"
+#include "pictures/jpeg_decoder.h"
+#include "pictures/pcx_decoder.h"
 
 namespace brenvik {
 namespace {
@@ -100,24 +100,17 @@ QImage DecodeIcon(const Bytes& bytes, bool cursor) {
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QImage ImageFromPcx(const Bytes& bytes) {
-  std::optional<PcxImage> pcx = DecodePcx(bytes);
-  if (!pcx) return {};
-  QImage image(pcx->width, pcx->height, QImage::Format_RGB32);
+// The shared decoders' pixels as a QImage of the same layout; a null image for nothing.
+QImage ToQImage(const std::optional<Image>& decoded) {
+  if (!decoded) return {};
+  QImage image(decoded->width, decoded->height, QImage::Format_RGB32);
   if (image.isNull()) return {};
-  for (int y = 0; y < pcx->height; ++y) {
-    std::memcpy(image.scanLine(y), pcx->pixels.data() + std::size_t(y) * std::size_t(pcx->width),
-                std::size_t(pcx->width) * 4);
+  for (int y = 0; y < decoded->height; ++y) {
+    std::memcpy(image.scanLine(y), decoded->pixels.data() + std::size_t(y) * std::size_t(decoded->width),
+                std::size_t(decoded->width) * 4);
   }
   return image;
 }
-
-// The shortest frame delay we honour; like the browsers, frames that give 10 ms or less
-// (most often none) are shown for kDefaultGifDelayMs.
-constexpr int kMinGifDelayMs = 20;
-constexpr int kDefaultGifDelayMs = 100;
-
-int FrameDelay(int fileDelayMs) { return fileDelayMs <= 10 ? kDefaultGifDelayMs : std::max(fileDelayMs, kMinGifDelayMs); }
 
 }  // namespace
 
@@ -149,7 +142,7 @@ struct PictureBox::Shown {
       if (frame.isNull()) return false;
     }
     image = std::move(frame);
-    gifTimer.start(FrameDelay(gifReader->nextImageDelay()));
+    gifTimer.start(GifFrameDelayMs(gifReader->nextImageDelay()));
     return true;
   }
 };
@@ -172,7 +165,7 @@ void PictureBox::SetPicture(const Bytes& bytes) {
       shown->image = DecodeBmp(stored_);
       break;
     case PictureFormat::Jpeg:
-      shown->image = DecodeJpeg(stored_);
+      shown->image = ToQImage(DecodeJpeg(stored_));
       break;
     case PictureFormat::Ico:
     case PictureFormat::Cur:
@@ -180,7 +173,7 @@ void PictureBox::SetPicture(const Bytes& bytes) {
       break;
     case PictureFormat::Pcx8:
     case PictureFormat::Pcx1:
-      shown->image = ImageFromPcx(stored_);
+      shown->image = ToQImage(DecodePcx(stored_));
       break;
     case PictureFormat::Gif: {
       // The first frame must be whole and decode, or the box stays blank (Qt's reader would

@@ -1,25 +1,20 @@
-// Runs the window's queries without making it wait for the network. A query's request is
-// read and every result written on the GUI thread, in the handler's order; its downloads and
-// the cutting of the page run on a worker thread of the runner's, which touches no widget.
+// The window's BackgroundRunner (lookup/background_runner.h) with Qt's signals: the runner's
+// closures reach the GUI thread as queued calls.
 //
 // Threads: every member function is called on the GUI thread (the thread that made the
-// runner). A worker leaves its result under a mutex and posts a queued call to the runner;
-// a runner that is destroyed first cancels the worker, waits for it, and drops what it had
-// posted, so no write reaches a form that is gone.
+// runner). A worker leaves its closure under a mutex and posts a call by name, which carries
+// nothing this thread would have to read; the GUI thread takes the closures out under the
+// same mutex. A runner that is destroyed first stops its workers and drops what they posted.
 #pragma once
 
-#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include <QObject>
 
-#include "lookup/downloads.h"
-#include "lookup/form.h"
-#include "lookup/query_stages.h"
-#include "lookup/site.h"
+#include "lookup/background_runner.h"
 
 namespace brenvik {
 
@@ -27,21 +22,16 @@ class QueryRunner : public QObject {
   Q_OBJECT
 
  public:
-  // Makes the downloads of one query, on the worker; `cancel` is the runner's flag.
-  using DownloadsFactory = std::function<std::unique_ptr<Downloads>(const std::atomic<bool>* cancel)>;
+  using DownloadsFactory = BackgroundRunner::DownloadsFactory;
 
   QueryRunner(Form& form, Site site, DownloadsFactory makeDownloads, QObject* parent = nullptr);
   ~QueryRunner() override;
 
-  // Starts a query unless one is running; false when one is.
-  bool StartQuery();
-  [[nodiscard]] bool Busy() const { return busy_; }
-  // Downloads the promotional picture into the avatar box, unless a query starts before it
-  // arrives.
-  void StartPromo();
-  // Abandons whatever is under way, for good (the window is closing): nothing more is
-  // written into the form and no query starts.
-  void Cancel();
+  // As BackgroundRunner's.
+  bool StartQuery() { return runner_->StartQuery(); }
+  [[nodiscard]] bool Busy() const { return runner_->Busy(); }
+  void StartPromo() { runner_->StartPromo(); }
+  void Cancel() { runner_->Cancel(); }
 
  signals:
   void QueryStarted();
@@ -50,24 +40,14 @@ class QueryRunner : public QObject {
   void PromoShown();
 
  private:
-  void Join();
-  // Called on the GUI thread once a worker has left its result.
-  Q_INVOKABLE void DeliverQuery();
-  Q_INVOKABLE void DeliverPromo();
+  // Any thread.
+  void Post(std::function<void()> call);
+  // The GUI thread, once a worker has posted.
+  Q_INVOKABLE void RunPosted();
 
-  Form& form_;
-  Site site_;
-  DownloadsFactory makeDownloads_;
-  std::atomic<bool> cancel_{false};
-  bool busy_ = false;
-  bool queried_ = false;  // a query has started: the promotional picture is no longer wanted
-  // What a worker leaves for the GUI thread, handed over under the mutex; the queued call
-  // that follows only says that it is there.
-  std::mutex handOver_;
-  std::unique_ptr<QueryResult> finishedQuery_;
-  std::unique_ptr<Bytes> arrivedPromo_;
-  std::thread queryWorker_;
-  std::thread promoWorker_;
+  std::mutex postedMutex_;
+  std::deque<std::function<void()>> posted_;
+  std::unique_ptr<BackgroundRunner> runner_;
 };
 
 }  // namespace brenvik

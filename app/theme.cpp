@@ -250,14 +250,16 @@ QString g_originalStyle;
 
 }  // namespace
 
-QColor ThemeFrameColour(int scheme) {
+QColor ThemeFrameColour(LookScheme look) {
+  const int scheme = static_cast<int>(look);
   if (scheme < 1 || scheme > 3) return {};
   return SchemeColours(scheme).frame;
 }
 
-int ThemeScheme() { return g_scheme; }
+LookScheme ThemeScheme() { return static_cast<LookScheme>(g_scheme); }
 
-void ThemeLook(int scheme) {
+void ThemeLook(LookScheme look) {
+  const int scheme = static_cast<int>(look);
   if (!g_saved) {
     g_originalStyle = QApplication::style()->name();
     g_saved = true;

@@ -20,7 +20,7 @@ target_link_libraries(brenvik_app
   PRIVATE brenvik_warnings)
 
 add_executable(brenvik main.cpp)
-target_link_libraries(brenvik PRIVATE brenvik_app brenvik::sample_site brenvik_warnings)
+target_link_libraries(brenvik PRIVATE brenvik_app brenvik::demo brenvik_warnings)
 target_compile_definitions(brenvik PRIVATE BRENVIK_VERSION="${PROJECT_VERSION}")
 
 # The font aliases travel with the program: beside it in the build tree, in share/ installed.

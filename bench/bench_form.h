@@ -37,7 +37,7 @@ class MemoryForm : public Form {
     return it == map.end() ? Value() : it->second;
   }
 
-  Text server_ = Gbk(names::kServerEntries[0]);
+  Text server_ = Utf8ToAnsi(names::kServerEntries[0]);
   std::map<std::string, Text, std::less<>> edits_;
   std::map<std::string, Text, std::less<>> captions_;
   std::map<std::string, Bytes, std::less<>> pictures_;

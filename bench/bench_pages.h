@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "tools/sample-site/pages.h"
+#include "demo/pages.h"
 
 namespace brenvik::bench {
 
@@ -33,7 +33,7 @@ inline std::string GrownRow(Rows rows, const std::string& origin) {
 // recent games' table closes, until it is at least `size` bytes.
 inline std::string GrownDetailPage(std::size_t size, const std::string& origin, bool withFiller = true,
                                    Rows rows = Rows::kGames) {
-  std::string page = sample::DetailPage("艾欧尼亚", "青石过客R2", origin);
+  std::string page = brenvik::demo::DetailPage("艾欧尼亚", "青石过客R2", origin);
   const std::string tail = "</table>\n</body></html>\n";
   const std::size_t at = page.rfind(tail);
   std::string body = page.substr(0, at);

@@ -123,7 +123,7 @@ Run QueryInChild(int port) {
     close(pipeFds[0]);
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
     const brenvik::Site site{origin, origin + brenvik::kPromoPath};
-    brenvik::bench::MemoryForm form(brenvik::Gbk("青石过客R2"));
+    brenvik::bench::MemoryForm form(brenvik::Utf8ToAnsi("青石过客R2"));
     const auto start = std::chrono::steady_clock::now();
     brenvik::OnQueryClicked(form, site);
     const auto stop = std::chrono::steady_clock::now();

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "lookup/query_internal.h"
+#include "lookup/query.h"
 #include "lookup/query_stages.h"
 #include "bench/bench_form.h"
 #include "bench/bench_pages.h"
@@ -80,12 +80,12 @@ void BM_RunQuery(benchmark::State& state) {
   const Bytes page = AsBytes(PageOfKind(static_cast<int>(state.range(0))));
   const Bytes picture = AsBytes("GIF89a picture bytes");
   const brenvik::Site site{kOrigin, std::string(kOrigin) + brenvik::kPromoPath};
-  const brenvik::detail::Fetcher fetch = [&](const Text& address) {
+  const brenvik::Fetcher fetch = [&](const Text& address) {
     return address.find("/playerDetail.php?") != Text::npos ? page : picture;
   };
-  brenvik::bench::MemoryForm form(brenvik::Gbk("青石过客R2"));
+  brenvik::bench::MemoryForm form(brenvik::Utf8ToAnsi("青石过客R2"));
   for (auto _ : state) {
-    brenvik::detail::RunQuery(form, site, fetch);
+    brenvik::RunQuery(form, site, fetch);
     benchmark::ClobberMemory();
   }
   if (form.Caption(brenvik::names::kTitleLabel).empty() && state.range(0) != 3) state.SkipWithError("the query found no player");
@@ -104,18 +104,18 @@ void BM_CutPage(benchmark::State& state) {
 
 // The same steps one by one, with the markers the lookup uses.
 struct Markers {
-  Text avatarStart = brenvik::Gbk("\"><img src=\"");
-  Text avatarEnd = brenvik::Gbk("\" /></a>");
-  Text levelStart = brenvik::Gbk("<em>");
-  Text levelEnd = brenvik::Gbk("</em>");
-  Text likesStart = brenvik::Gbk("被赞");
-  Text likesEnd = brenvik::Gbk("次");
-  Text powerStart = brenvik::Gbk("<p><em><span title=");
-  Text powerEnd = brenvik::Gbk("/span></em></p>");
-  Text heroStart = brenvik::Gbk("点击查看相关比赛\"  title=\"");
-  Text heroEnd = brenvik::Gbk("\"></a></li>");
-  Text cellStart = brenvik::Gbk("<td>");
-  Text cellEnd = brenvik::Gbk("</td>");
+  Text avatarStart = brenvik::Utf8ToAnsi("\"><img src=\"");
+  Text avatarEnd = brenvik::Utf8ToAnsi("\" /></a>");
+  Text levelStart = brenvik::Utf8ToAnsi("<em>");
+  Text levelEnd = brenvik::Utf8ToAnsi("</em>");
+  Text likesStart = brenvik::Utf8ToAnsi("被赞");
+  Text likesEnd = brenvik::Utf8ToAnsi("次");
+  Text powerStart = brenvik::Utf8ToAnsi("<p><em><span title=");
+  Text powerEnd = brenvik::Utf8ToAnsi("/span></em></p>");
+  Text heroStart = brenvik::Utf8ToAnsi("点击查看相关比赛\"  title=\"");
+  Text heroEnd = brenvik::Utf8ToAnsi("\"></a></li>");
+  Text cellStart = brenvik::Utf8ToAnsi("<td>");
+  Text cellEnd = brenvik::Utf8ToAnsi("</td>");
 };
 
 void BM_BytesToText(benchmark::State& state) {

@@ -43,13 +43,13 @@ void BM_QueryOverLoopback(benchmark::State& state) {
     return;
   }
   const brenvik::Site site{sample.Origin(), sample.Origin() + brenvik::kPromoPath};
-  brenvik::bench::MemoryForm form(brenvik::Gbk("青石过客R2"));
+  brenvik::bench::MemoryForm form(brenvik::Utf8ToAnsi("青石过客R2"));
   for (auto _ : state) {
     brenvik::OnQueryClicked(form, site);
   }
   // The query must really have found the player and fetched the pictures, or the timing
   // measures a failure.
-  if (form.Caption(brenvik::names::kStatusLabel) != brenvik::Gbk("恭喜，以查询到结果！BY：Torvane") ||
+  if (form.Caption(brenvik::names::kStatusLabel) != brenvik::Utf8ToAnsi("恭喜，以查询到结果！BY：Torvane") ||
       form.Picture(brenvik::names::kIconBoxes[0]).empty()) {
     state.SkipWithError("the query did not find the player over loopback");
   }

@@ -3,19 +3,6 @@
 #include "lookup/form_names.h"
 
 namespace brenvik::cli {
-namespace {
-
-// The text between the first "(" and the next ")", as the query cuts the short name.
-std::string_view ShortName(std::string_view entry) {
-  const std::size_t open = entry.find('(');
-  if (open == std::string_view::npos) return {};
-  const std::size_t close = entry.find(')', open + 1);
-  if (close == std::string_view::npos) return {};
-  return entry.substr(open + 1, close - open - 1);
-}
-
-}  // namespace
-
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
   LookupOptions options;
@@ -95,7 +82,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::optional<int> FindServer(std::string_view entryOrShortName) {
   for (std::size_t i = 0; i < names::kServerEntries.size(); ++i) {
     const std::string_view entry = names::kServerEntries[i];
-    if (entryOrShortName == entry || entryOrShortName == ShortName(entry)) return static_cast<int>(i);
+    if (entryOrShortName == entry || entryOrShortName == names::ServerShortName(entry)) return static_cast<int>(i);
   }
   return std::nullopt;
 }

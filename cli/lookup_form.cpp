@@ -30,7 +30,7 @@ Text LookupForm::ComboItemText(std::string_view combo, int index) const {
   if (combo != names::kServerList || index < 0 || static_cast<std::size_t>(index) >= names::kServerEntries.size()) {
     return {};
   }
-  return Gbk(names::kServerEntries[static_cast<std::size_t>(index)]);
+  return Utf8ToAnsi(names::kServerEntries[static_cast<std::size_t>(index)]);
 }
 
 Bytes LookupForm::Picture(std::string_view box) const {

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/console.h"
 #include "cli/lookup_form.h"
 #include "cli/report.h"
 #include "lookup/downloads.h"
 #include "lookup/form_names.h"
-#include "lookup/query_stages.h"
+#include "lookup/query.h"
 #include "text/codepage.h"
-#include "tools/sample-site/sample_site.h"
+#include "demo/sample_site.h"
 
 #ifndef BRENVIK_VERSION
 #error "BRENVIK_VERSION is set by the build"
@@ -25,10 +26,7 @@ constexpr int kNotFound = 1;
 constexpr int kBadUsage = 2;
 constexpr int kNoPage = 3;
 
-void Say(std::FILE* to, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), to);
-  std::fflush(to);
-}
+void Say(std::FILE* to, const std::string& text) { brenvik::cli::WriteText(to, text); }
 
 int Fail(int code, const std::string& message) {
   Say(stderr, "brenvik-lookup: " + message + "\n");
@@ -39,7 +37,7 @@ int Fail(int code, const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace brenvik;
-  const cli::ParsedCommandLine parsed = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const cli::ParsedCommandLine parsed = cli::ParseCommandLine(cli::ProgramArguments(argc, argv));
   if (!parsed.options) return Fail(kBadUsage, parsed.error + " (see brenvik-lookup --help)");
   const cli::LookupOptions& options = *parsed.options;
   if (options.help) {
@@ -62,7 +60,7 @@ int main(int argc, char** argv) {
     server = *found;
   }
 
-  sample::SampleSite demoSite;
+  brenvik::demo::SampleSite demoSite;
   Site site;
   if (options.demo) {
     if (!demoSite.Start()) return Fail(kNoPage, "the sample site could not start on 127.0.0.1");
@@ -73,11 +71,9 @@ int main(int argc, char** argv) {
     site = *choice.site;
   }
 
-  cli::LookupForm form(Gbk(options.name), server);
+  cli::LookupForm form(Utf8ToAnsi(options.name), server);
   NetworkDownloads downloads;
-  const QueryRequest request = BeginQuery(form, site);
-  const QueryResult result = FetchQuery(request, site, downloads);
-  ShowQuery(form, result);
+  const auto [request, result] = RunQuery(form, site, downloads);
 
   if (options.json) {
     Say(stdout, cli::JsonReport(request, result).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");

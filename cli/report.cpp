@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "lookup/form_names.h"
+#include "lookup/texts.h"
 #include "text/codepage.h"
 
 namespace brenvik::cli {
@@ -96,7 +97,7 @@ nlohmann::ordered_json JsonReport(const QueryRequest& request, const QueryResult
     games.push_back({{"iconUrl", Utf8(*icon)}, {"result", line ? ordered_json(Utf8(*line)) : ordered_json()}});
   }
   out["games"] = games;
-  if (result.firstIconAgain && !trusted) out["gamesNote"] = Utf8(Texts().noData);
+  if (result.firstIconAgain && !trusted) out["gamesNote"] = Utf8(Messages().noData);
   return out;
 }
 

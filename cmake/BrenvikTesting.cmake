@@ -19,9 +19,16 @@ function(brenvik_add_gtest name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${properties})
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) every process start is costly: the whole program is one CTest
+    # test, its cases reported by GoogleTest.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ${properties})
+  endif()
 endfunction()
 
 # brenvik_add_qttest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])

@@ -32,4 +32,15 @@ inline constexpr std::array<std::string_view, 26> kServerEntries = {
     "德玛西亚(网通二)",   "弗雷尔卓德(网通三)", "无畏先锋(网通四)",   "恕瑞玛(网通五)",
     "扭曲丛林(网通六)",   "教育网专区(教育一)"};
 
+// The short name of a server list entry, the text between its first "(" and the next ")"
+// ("" without them); the same in UTF-8 and in GBK, where neither bracket is part of a
+// two-byte character. Example: ServerShortName("祖安(电信二)") == "电信二".
+constexpr std::string_view ServerShortName(std::string_view entry) {
+  const std::size_t open = entry.find('(');
+  if (open == std::string_view::npos) return {};
+  const std::size_t close = entry.find(')', open + 1);
+  if (close == std::string_view::npos) return {};
+  return entry.substr(open + 1, close - open - 1);
+}
+
 }  // namespace brenvik::names

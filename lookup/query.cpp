@@ -1,26 +1,23 @@
 #include "lookup/query.h"
 
-#include "lookup/query_internal.h"
-#include "lookup/query_stages.h"
-
 namespace brenvik {
-namespace detail {
 
-void RunQuery(Form& form, const Site& site, Downloads& downloads) {
-  const QueryRequest request = BeginQuery(form, site);
-  ShowQuery(form, FetchQuery(request, site, downloads));
+QueryOutcome RunQuery(Form& form, const Site& site, Downloads& downloads) {
+  QueryOutcome outcome;
+  outcome.request = BeginQuery(form, site);
+  outcome.result = FetchQuery(outcome.request, site, downloads);
+  ShowQuery(form, outcome.result);
+  return outcome;
 }
 
-void RunQuery(Form& form, const Site& site, const Fetcher& fetch) {
+QueryOutcome RunQuery(Form& form, const Site& site, const Fetcher& fetch) {
   SequentialDownloads downloads(fetch);
-  RunQuery(form, site, downloads);
+  return RunQuery(form, site, downloads);
 }
-
-}  // namespace detail
 
 void OnQueryClicked(Form& form, const Site& site) {
   NetworkDownloads downloads;
-  detail::RunQuery(form, site, downloads);
+  RunQuery(form, site, downloads);
 }
 
 }  // namespace brenvik

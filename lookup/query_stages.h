@@ -5,8 +5,8 @@
 //   ShowQuery   (GUI thread)  writes every result into the form, in the handler's order
 //
 // Only BeginQuery and ShowQuery touch the Form; FetchQuery touches nothing but its
-// arguments, so it can run on a worker while the window goes on. CutPage is the pure part:
-// bytes in, values out.
+// arguments, so it can run on a worker while the window goes on. RunQuery (lookup/query.h)
+// runs the three in one go; BackgroundRunner across threads.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 
 #include "lookup/downloads.h"
 #include "lookup/form.h"
+#include "lookup/page.h"
 #include "lookup/site.h"
 
 namespace brenvik {
@@ -24,26 +25,9 @@ struct QueryRequest {
   Text address;      // the detail page's address
 };
 
-// The table cells the lookup reads: cells 1 to 41 (statistics 1-15, games 22-41).
-inline constexpr int kCellsRead = 41;
-
-// The values cut out of one detail page.
-struct PageValues {
-  Text avatarUrl;
-  Text level;  // empty: the player was not found
-  Text likes;
-  Text combatPower;
-  Text powerTitle;
-  TextArray heroNames;  // the most-played heroes, in page order
-  TextArray cells;      // the page's first table cells, at most kCellsRead of them
-
-  [[nodiscard]] bool Found() const { return !level.empty(); }
-};
-
-// The detail page's bytes, percent-decoded from UTF-8 into GBK and cut.
-[[nodiscard]] PageValues CutPage(const Bytes& page);
-// The same, releasing the bytes as soon as they are decoded.
-[[nodiscard]] PageValues CutPage(Bytes&& page);
+// The detail-page address for a summoner name and a server list entry, both GBK: the name and
+// the entry's short name percent-encoded from UTF-8, every byte.
+[[nodiscard]] Text DetailPageAddress(const Site& site, const Text& playerName, const Text& serverEntry);
 
 // Everything a query downloaded. A game's icon is there when its cell is; the first icon's
 // second download when the first game's cell is. On the not-found path no icon is asked for.
@@ -67,38 +51,7 @@ struct QueryResult {
 [[nodiscard]] QueryResult FetchQuery(const QueryRequest& request, const Site& site, Downloads& downloads);
 void ShowQuery(Form& form, const QueryResult& result);
 
-// --- the pieces of what the window shows, for ShowQuery and for other front ends ---------
-
-// One game mode's column of the statistics caption, without the caption's padding.
-struct ModeStatistics {
-  Text mode;
-  Text games;    // the last five bytes of the cell (trimmed first for the second and third mode)
-  Text winRate;  // the first four bytes of the cell
-  Text wins;     // the last three bytes of the win-rate cell, ">" made a space
-  Text losses;
-  Text time;  // trimmed
-};
-
-// The three modes, or nothing when the page has fewer than 15 cells.
-[[nodiscard]] std::optional<std::array<ModeStatistics, 3>> Statistics(const TextArray& cells);
-// The statistics caption of 标签5 built from the pieces.
-[[nodiscard]] Text StatisticsCaption(const std::array<ModeStatistics, 3>& modes);
-// Game 1-5's icon address, when its cell is there.
-[[nodiscard]] std::optional<Text> GameIconAddress(const TextArray& cells, int game);
-// Game 1-5's result line, when its three cells are there.
-[[nodiscard]] std::optional<Text> GameLine(const TextArray& cells, int game);
 // Whether the first icon's two downloads agree: else the result lines are not trusted.
 [[nodiscard]] bool GamesTrusted(const QueryResult& result);
-
-// The texts the lookup writes (GBK).
-struct LookupTexts {
-  Text stillWaiting;  // status: the avatar is the promotional picture
-  Text found;         // status: an avatar of the player's own
-  Text notFound;      // the red message of 标签3
-  Text noData;        // 标签7 when the games are not trusted
-};
-[[nodiscard]] const LookupTexts& Texts();
-// The status line for a result whose avatar box now holds `avatarShown`.
-[[nodiscard]] const Text& StatusText(const Bytes& avatarShown, const Bytes& promo);
 
 }  // namespace brenvik

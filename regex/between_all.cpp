@@ -10,15 +10,26 @@
 #include <string_view>
 #include <vector>
 
-#include "regex/between_all_detail.h"
+#include "regex/between_all_text.h"
 #include "regex/regex_object_internal.h"
 #include "text/codepage_detail.h"
+#include "text/gbk_bytes.h"
 #include "text/marker_word.h"
 #include "text/replace_many.h"
 
 namespace brenvik {
 
 namespace {
+
+// memmem, or where the C library has none (MinGW's), the standard library's search.
+const void* FindBytes(const char* haystack, std::size_t size, const char* needle, std::size_t length) {
+#ifdef _WIN32
+  const std::size_t at = std::string_view(haystack, size).find(std::string_view(needle, length));
+  return at == std::string_view::npos ? nullptr : haystack + at;
+#else
+  return memmem(haystack, size, needle, length);
+#endif
+}
 
 const Text& QuoteWord() {
   static const Text word(kQuoteWord);
@@ -40,8 +51,8 @@ Text PatternOf(const Text& startMarker, const Text& endMarker) {
 // case is ignored. (The regex tests check both over every GBK character.) A match in the
 // bytes is then one of the engine's exactly when it begins on a character boundary.
 
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool IsAsciiLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+using gbk::IsAsciiLetter;
+using gbk::IsLeadByte;
 
 struct Literal {
   Text bytes;                         // what the marker matches, in GBK
@@ -121,7 +132,7 @@ std::size_t FindBytes(std::string_view text, const Literal& literal, std::size_t
   std::size_t window = kFirstWindow;
   for (std::size_t pos = from + literal.anchorAt; end - pos >= length;) {
     const std::size_t span = std::min(end - pos, std::max(window, 2 * length));
-    const void* hit = memmem(begin + pos, span, anchor, length);
+    const void* hit = FindBytes(begin + pos, span, anchor, length);
     if (hit == nullptr) {
       if (span == end - pos) break;
       pos += span - (length - 1);  // an anchor may begin in the window's last bytes
@@ -147,7 +158,7 @@ class Boundaries {
 
   bool IsBoundary(std::size_t at) {
     const auto b = static_cast<unsigned char>(text_[at]);
-    if (b < 0x40 || b == 0x7F || b == 0xFF) {
+    if (!gbk::IsTrailByte(b)) {
       known_ = at;
       return true;
     }
@@ -209,8 +220,6 @@ bool CollectLiterals(std::string_view text, const Literal& start, const Literal&
 
 }  // namespace
 
-namespace detail {
-
 int BetweenAllText::Collect(const Text& startMarker, const Text& endMarker, TextArray& results,
                             const BetweenAllOptions& options) {
   ArrayClear(results);
@@ -228,6 +237,10 @@ int BetweenAllText::Collect(const Text& startMarker, const Text& endMarker, Text
 
 bool BetweenAllText::CollectWithEngine(const Text& startMarker, const Text& endMarker, TextArray& results,
                                        std::size_t maxCount) {
+  using detail::GbkToU16;
+  using detail::GroupSpans;
+  using detail::SubMatchGbk;
+  using detail::kNoSpan;
   if (!units_) units_ = GbkToU16(text_);
   const std::u16string_view units = *units_;
   const auto spans = GroupSpans(GbkToU16(PatternOf(startMarker, endMarker)), units, 1, {.maxMatches = maxCount});
@@ -238,8 +251,6 @@ bool BetweenAllText::CollectWithEngine(const Text& startMarker, const Text& endM
   }
   return true;
 }
-
-}  // namespace detail
 
 Text EscapeRegexLiteral(const Text& marker) {
   // The quantifier and class characters first, then grouping, braces and the marker word.
@@ -257,7 +268,7 @@ int TextBetweenAll(const Text& text, const Text& startMarker, const Text& endMar
                    int maxLength, const Text& prefix, const Text& suffix, bool withStartMarker,
                    bool withEndMarker) {
   TextArray values;
-  detail::BetweenAllText(text).Collect(startMarker, endMarker, values);
+  BetweenAllText(text).Collect(startMarker, endMarker, values);
   ArrayClear(results);
   results.reserve(values.size());
   const bool decorated = !prefix.empty() || !suffix.empty() || withStartMarker || withEndMarker;

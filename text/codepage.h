@@ -1,4 +1,5 @@
-// Conversions between GBK (code page 936), UTF-8 (65001) and UTF-16 on ICU's converters.
+// Conversions between GBK (code page 936), UTF-8 (65001) and UTF-16, on the platform's
+// converters (text/codepage_platform.h: ICU on Linux, Windows' own on Windows).
 // GBK means Windows code page 936 (ICU's "windows-936" table); a character GBK lacks becomes
 // "?", one "?" for each character (the invisible ones, U+200B or U+FEFF, included), and
 // invalid UTF-8 is read as U+FFFD. UTF-16 travels in Bytes as little-endian units
@@ -22,16 +23,14 @@ inline constexpr int kCodePageUtf8 = 65001;
 // `data` up to its first zero unit in `codePage`, at most twice its GBK size in bytes.
 [[nodiscard]] Text Utf16ToMultiByte(const Bytes& data, int codePage = kCodePageGbk);
 [[nodiscard]] Text AnsiToUtf8(const Text& text);
-[[nodiscard]] Text Utf8ToAnsi(const Text& text);
+// The program's own literals are written in UTF-8 in the source; this gives their GBK bytes too.
+// Example: Utf8ToAnsi("查询") == "\xB2\xE9\xD1\xAF".
+[[nodiscard]] Text Utf8ToAnsi(std::string_view utf8);
 // Exactly the code units of `text`, no terminator.
 [[nodiscard]] Bytes GbkToUtf16(const Text& text);
 // GBK of the units (an odd last byte ignored), cut at a zero unit. A base character followed
 // by combining marks is composed first where a precomposed character exists (e, U+0301 ->
 // A8 A6); every other character stays as it is (U+F92C -> FD 9C, not the unified C0 C9).
 [[nodiscard]] Text Utf16ToGbk(const Bytes& data);
-
-// The program's own literals are written in UTF-8 in the source; this gives their GBK bytes.
-// Example: Gbk("查询") == "\xB2\xE9\xD1\xAF".
-[[nodiscard]] Text Gbk(std::string_view utf8);
 
 }  // namespace brenvik

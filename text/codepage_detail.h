@@ -19,8 +19,6 @@ namespace brenvik::detail {
 // GBK of the units exactly as they stand, nothing composed: cut at a zero unit, one "?" for
 // each character GBK lacks. Gives back the bytes of every GBK text that GbkToU16 read.
 [[nodiscard]] Text U16ToGbkAsIs(std::u16string_view units);
-// As Utf8ToAnsi.
-[[nodiscard]] Text Utf8ToGbkFast(std::string_view utf8);
 
 // The GBK bytes of single code points, for decoders that produce them one by one (the page's
 // UTF-8). Each code point's bytes are asked of the thread's GBK conversion once (the same one

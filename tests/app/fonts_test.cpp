@@ -57,8 +57,8 @@ class FontsTest : public QObject {
   void fontconfigFileNamesTheSameFaces() {
     const Conf conf = ReadConf(QStringLiteral(BRENVIK_FONTS_CONF));
     QCOMPARE(conf.prefer.size(), std::size_t{2});
-    QCOMPARE(conf.prefer.at(Q(brenvik::fonts::kKaiFace)), Q(brenvik::fonts::kKaiSubstitutes));
-    QCOMPARE(conf.prefer.at(Q(brenvik::fonts::kHeiFace)), Q(brenvik::fonts::kHeiSubstitutes));
+    QCOMPARE(conf.prefer.at(Q(brenvik::layout::kKai.face)), Q(brenvik::layout::kKai.linuxSubstitutes));
+    QCOMPARE(conf.prefer.at(Q(brenvik::layout::kHei.face)), Q(brenvik::layout::kHei.linuxSubstitutes));
     QCOMPARE(conf.prepended, QStringList{Q(brenvik::fonts::kChineseUiFace)});
   }
 
@@ -70,13 +70,13 @@ class FontsTest : public QObject {
       for (QString& face : faces) face = face.toLower();
       return faces;
     };
-    QCOMPARE(QFont::substitutes(Q(brenvik::fonts::kKaiFace)), lower(Q(brenvik::fonts::kKaiSubstitutes)));
-    QCOMPARE(QFont::substitutes(Q(brenvik::fonts::kHeiFace)), lower(Q(brenvik::fonts::kHeiSubstitutes)));
+    QCOMPARE(QFont::substitutes(Q(brenvik::layout::kKai.face)), lower(Q(brenvik::layout::kKai.linuxSubstitutes)));
+    QCOMPARE(QFont::substitutes(Q(brenvik::layout::kHei.face)), lower(Q(brenvik::layout::kHei.linuxSubstitutes)));
     const QStringList families = QApplication::font().families();
     QCOMPARE(families.count(Q(brenvik::fonts::kChineseUiFace)), 1);
-    QCOMPARE(brenvik::fonts::Font2().family(), Q(brenvik::fonts::kKaiFace));
-    QCOMPARE(brenvik::fonts::Font2().pixelSize(), 14);
-    QCOMPARE(brenvik::fonts::Font3().family(), Q(brenvik::fonts::kHeiFace));
+    QCOMPARE(brenvik::fonts::FormFont(brenvik::layout::FontUse::Result).family(), Q(brenvik::layout::kKai.face));
+    QCOMPARE(brenvik::fonts::FormFont(brenvik::layout::FontUse::Result).pixelSize(), 14);
+    QCOMPARE(brenvik::fonts::FormFont(brenvik::layout::FontUse::ServerList).family(), Q(brenvik::layout::kHei.face));
   }
 };
 

@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include "app/picture_box.h"
-#include "app/picture_format.h"
-#include "app/pictures.h"
+#include "pictures/format.h"
+#include "pictures/embedded.h"
 #include "lookup/not_found_picture.h"
 #include "tests/app/picture_fixtures.h"
 

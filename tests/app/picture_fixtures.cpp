@@ -2,7 +2,7 @@
 
 #include <QBuffer>
 
-#include "tools/jpeg/jpeg_writer.h"
+#include "demo/jpeg_writer.h"
 
 namespace brenvik::testing {
 namespace {
@@ -37,7 +37,7 @@ Bytes SavedByQt(const QImage& image, const char* format) {
 
 Bytes Jpeg(const QImage& image, int acBands) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  return jpeg::EncodeRgb(rgb.constBits(), rgb.width(), rgb.height(), static_cast<std::size_t>(rgb.bytesPerLine()),
+  return brenvik::demo::EncodeJpeg(rgb.constBits(), rgb.width(), rgb.height(), static_cast<std::size_t>(rgb.bytesPerLine()),
                          {.quality = 95, .progressiveAcBands = acBands});
 }
 

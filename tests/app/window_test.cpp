@@ -20,11 +20,12 @@
 #include "app/label.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
-#include "app/pictures.h"
+#include "pictures/embedded.h"
+#include "lookup/form_layout.h"
 #include "app/theme.h"
 #include "text/codepage.h"
 
-using brenvik::Gbk;
+using brenvik::Utf8ToAnsi;
 using brenvik::Label;
 using brenvik::MainWindow;
 
@@ -90,7 +91,7 @@ class WindowTest : public QObject {
   }
   void cleanup() {
     window_.reset();
-    brenvik::ThemeLook(0);
+    brenvik::ThemeLook(brenvik::LookScheme::Off);
   }
 
   void controls_data() {
@@ -218,8 +219,8 @@ class WindowTest : public QObject {
     for (int i = 0; i < servers.size(); ++i) QCOMPARE(list->itemText(i), servers[i]);
     QVERIFY(!list->isEditable());
     QCOMPARE(window_->ComboSelection("组合框1"), 0);
-    QCOMPARE(window_->ComboItemText("组合框1", 0), Gbk("艾欧尼亚(电信一)"));
-    QCOMPARE(window_->ComboItemText("组合框1", 25), Gbk("教育网专区(教育一)"));
+    QCOMPARE(window_->ComboItemText("组合框1", 0), Utf8ToAnsi("艾欧尼亚(电信一)"));
+    QCOMPARE(window_->ComboItemText("组合框1", 25), Utf8ToAnsi("教育网专区(教育一)"));
     QCOMPARE(window_->ComboItemText("组合框1", -1), std::string());
     QCOMPARE(window_->ComboItemText("组合框1", 26), std::string());
 
@@ -287,7 +288,7 @@ class WindowTest : public QObject {
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(queries_, queries);
     QCOMPARE(clicks.count(), queries);
-    QCOMPARE(window_->EditText("编辑框1"), Gbk("青石过客R2"));
+    QCOMPARE(window_->EditText("编辑框1"), Utf8ToAnsi("青石过客R2"));
     QVERIFY(window_->isVisible());
   }
 
@@ -321,7 +322,7 @@ class WindowTest : public QObject {
     QTest::mousePress(link, Qt::RightButton, {}, QPoint(12, 12));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(catcher.opened.size(), 2);
-    QCOMPARE(catcher.opened[0], QUrl(QString::fromLatin1(MainWindow::kAuthorPage)));
+    QCOMPARE(catcher.opened[0], QUrl(QString::fromLatin1(brenvik::layout::kAuthorPage.data(), brenvik::layout::kAuthorPage.size())));
     QCOMPARE(window_->Picture("图片框7"), brenvik::LinkIcon());
   }
 
@@ -343,17 +344,17 @@ class WindowTest : public QObject {
     QFETCH(QString, label);
     QFETCH(QByteArray, caption);
     QFETCH(int, rows);
-    window_->SetCaption(label.toUtf8().toStdString(), Gbk(caption.toStdString()));
+    window_->SetCaption(label.toUtf8().toStdString(), Utf8ToAnsi(caption.toStdString()));
     const QImage shot = Find(label.toUtf8().constData())->grab().toImage();
     QCOMPARE(TextRows(shot), rows);
   }
 
   void captionKeepsAmpersandAndEmptyDrawsNothing() {
     auto* label = Find<Label>("标签6");
-    window_->SetCaption("标签6", Gbk("A&B"));
+    window_->SetCaption("标签6", Utf8ToAnsi("A&B"));
     QCOMPARE(label->Caption(), U("A&B"));
     const QImage withAmp = label->grab().toImage();
-    window_->SetCaption("标签6", Gbk("AB"));
+    window_->SetCaption("标签6", Utf8ToAnsi("AB"));
     QVERIFY(withAmp != label->grab().toImage());  // the "&" is drawn, not eaten
     window_->SetCaption("标签6", "");
     QCOMPARE(TextRows(label->grab().toImage()), 0);
@@ -369,7 +370,7 @@ class WindowTest : public QObject {
   void textColourValue() {
     QFETCH(uint, value);
     QFETCH(QColor, shown);
-    window_->SetCaption("标签3", Gbk("玩家等级：三十级"));
+    window_->SetCaption("标签3", Utf8ToAnsi("玩家等级：三十级"));
     window_->SetTextColour("标签3", value);
     QVERIFY(HasPixel(Find("标签3")->grab().toImage(), shown));
   }
@@ -383,15 +384,15 @@ class WindowTest : public QObject {
   }
   void editTextsCrossTheFormAsGbk() {
     QFETCH(QByteArray, utf8);
-    const brenvik::Text gbk = Gbk(utf8.toStdString());
+    const brenvik::Text gbk = Utf8ToAnsi(utf8.toStdString());
     window_->SetEditText("编辑框1", gbk);
     QCOMPARE(window_->EditText("编辑框1"), gbk);
     QCOMPARE(Find<QLineEdit>("编辑框1")->cursorPosition(), 0);
     window_->SetEditText("编辑框2", "x");
     Find<QLineEdit>("编辑框2")->setCursorPosition(0);
     window_->EditAppendText("编辑框2", gbk);
-    window_->EditAppendText("编辑框2", Gbk("亚索   "));
-    QCOMPARE(window_->EditText("编辑框2"), "x" + gbk + Gbk("亚索   "));
+    window_->EditAppendText("编辑框2", Utf8ToAnsi("亚索   "));
+    QCOMPARE(window_->EditText("编辑框2"), "x" + gbk + Utf8ToAnsi("亚索   "));
   }
 
   // Every code of code page 936 as one long text: written to an edit box and read back, the
@@ -458,16 +459,16 @@ class WindowTest : public QObject {
     QFETCH(int, scheme);
     QFETCH(QColor, frame);
     window_->show();
-    brenvik::ThemeLook(2);  // an earlier look, replaced or removed
-    brenvik::ThemeLook(scheme);
+    brenvik::ThemeLook(brenvik::LookScheme::OliveGreen);  // an earlier look, replaced or removed
+    brenvik::ThemeLook(static_cast<brenvik::LookScheme>(scheme));
     const QImage edit = Find("编辑框1")->grab().toImage();
     const QColor border = edit.pixelColor(edit.width() / 2, 0);
     if (frame.isValid()) {
       QCOMPARE(border, frame);
-      QCOMPARE(brenvik::ThemeScheme(), scheme);
+      QCOMPARE(static_cast<int>(brenvik::ThemeScheme()), scheme);
     } else {
-      QCOMPARE(brenvik::ThemeScheme(), 0);
-      for (int s = 1; s <= 3; ++s) QVERIFY(border != brenvik::ThemeFrameColour(s));
+      QCOMPARE(static_cast<int>(brenvik::ThemeScheme()), 0);
+      for (int s = 1; s <= 3; ++s) QVERIFY(border != brenvik::ThemeFrameColour(static_cast<brenvik::LookScheme>(s)));
     }
     // Labels keep their own drawing: the caption colour is not the theme's.
     QCOMPARE(Find<Label>("标签1")->TextColour(), QColor(255, 0, 0));
@@ -496,7 +497,7 @@ class WindowTest : public QObject {
     window.SetPicture("图片框1", {1, 2, 3});
     QSignalSpy shown(&window.Runner(), &brenvik::QueryRunner::PromoShown);
     window.OnWindowCreated();
-    QCOMPARE(brenvik::ThemeScheme(), 2);
+    QCOMPARE(static_cast<int>(brenvik::ThemeScheme()), 2);
     QVERIFY(shown.wait(5000));
     server.stop();
     thread.join();

@@ -10,7 +10,7 @@
 #include "lookup/site.h"
 #include "tests/cli/program_run.h"
 #include "tests/support/loopback_server.h"
-#include "tools/sample-site/sample_site.h"
+#include "demo/sample_site.h"
 
 namespace brenvik {
 namespace {
@@ -22,7 +22,7 @@ using testing::RunProgram;
 class LookupCommand : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    site_ = new sample::SampleSite;
+    site_ = new brenvik::demo::SampleSite;
     ASSERT_TRUE(site_->Start());
   }
   static void TearDownTestSuite() {
@@ -41,10 +41,10 @@ class LookupCommand : public ::testing::Test {
     return nlohmann::json::parse(run.out, nullptr, /*allow_exceptions=*/false);
   }
 
-  static sample::SampleSite* site_;
+  static brenvik::demo::SampleSite* site_;
 };
 
-sample::SampleSite* LookupCommand::site_ = nullptr;
+brenvik::demo::SampleSite* LookupCommand::site_ = nullptr;
 
 TEST_F(LookupCommand, FoundIsZeroNotFoundIsOne) {
   const ProgramRun found = Lookup({"青石过客R2"});

@@ -12,7 +12,7 @@
 #include "app/picture_box.h"
 #include "net/page_fetch.h"
 #include "tests/cli/program_run.h"
-#include "tools/sample-site/sample_site.h"
+#include "demo/sample_site.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ class LookupMatchesWindowTest : public QObject {
   }
 
  private:
-  sample::SampleSite site_;
+  brenvik::demo::SampleSite site_;
 };
 
 QTEST_MAIN(LookupMatchesWindowTest)

@@ -44,6 +44,9 @@ int ExitCode(int status) {
 
 }  // namespace
 
+// Nothing the pid and the pipes do not hold already (program_run_win.cpp has its own).
+struct RunningProgram::Windows {};
+
 RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
                                const EnvironmentChanges& environment) {
   int out[2];
@@ -110,20 +113,6 @@ bool RunningProgram::Pump(std::chrono::milliseconds limit) {
   return true;
 }
 
-std::optional<std::string> RunningProgram::ReadLine(std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  for (;;) {
-    const std::size_t newline = out_.find('\n');
-    if (newline != std::string::npos) {
-      std::string line = out_.substr(0, newline);
-      out_.erase(0, newline + 1);
-      return line;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-    if (left.count() <= 0 || outFd_ < 0 || !Pump(left)) return std::nullopt;
-  }
-}
-
 void RunningProgram::Signal(int signal) {
   if (pid_ > 0 && !exitCode_) ::kill(pid_, signal);
 }
@@ -151,10 +140,6 @@ ProgramRun RunningProgram::Wait(std::chrono::milliseconds limit) {
   return run;
 }
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const EnvironmentChanges& environment, std::chrono::milliseconds limit) {
-  RunningProgram running(program, arguments, environment);
-  return running.Wait(limit);
-}
+bool RunningProgram::OutputOpen() const { return outFd_ >= 0; }
 
 }  // namespace brenvik::testing

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,13 +42,16 @@ class RunningProgram {
   // The next line of its standard output (without the line feed), or nothing when none
   // came within `limit` or the output ended.
   std::optional<std::string> ReadLine(std::chrono::milliseconds limit);
+  // (Windows has no signals: the program is ended with the exit code 128 + `signal`.)
   void Signal(int signal);
   // Waits for the end (killing it after `limit`); its exit code as in ProgramRun, and the rest
   // of its output.
   ProgramRun Wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
  private:
+  // Takes in what the program wrote within `limit`; false when both outputs have ended.
   bool Pump(std::chrono::milliseconds limit);
+  bool OutputOpen() const;
 
   int pid_ = -1;
   int outFd_ = -1;
@@ -55,6 +59,8 @@ class RunningProgram {
   std::string out_;
   std::string err_;
   std::optional<int> exitCode_;
+  struct Windows;  // the process handle and the pipes' reading threads, on Windows
+  std::unique_ptr<Windows> windows_;
 };
 
 }  // namespace brenvik::testing

@@ -9,6 +9,7 @@
 #include "cli/report.h"
 #include "lookup/downloads.h"
 #include "lookup/form_names.h"
+#include "lookup/texts.h"
 #include "text/codepage.h"
 
 namespace brenvik {
@@ -36,7 +37,7 @@ std::string FoundPage(int statisticsRows, int games) {
 }
 
 struct LookupRun {
-  cli::LookupForm form{Gbk("玩家"), 0};
+  cli::LookupForm form{Utf8ToAnsi("玩家"), 0};
   QueryRequest request;
   QueryResult result;
 };
@@ -60,7 +61,7 @@ void Query(LookupRun& run, const std::string& page, const std::string& firstIcon
 TEST(LookupReport, GamesNotTrustedGiveTheNoDataMessageAndNoResults) {
   LookupRun run;
   Query(run, FoundPage(3, 5), "BM1", "BM-other");
-  ASSERT_EQ(run.form.Caption(names::kResultLabels[0]), Texts().noData);
+  ASSERT_EQ(run.form.Caption(names::kResultLabels[0]), Messages().noData);
 
   const std::string text = cli::TextReport(run.form, run.result);
   EXPECT_NE(text.find("\n最近战绩：暂无数据！！！\n"), std::string::npos) << text;

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace brenvik;
   const Text page = BytesToText(Bytes(data, data + size));
   static const Text markers[][2] = {
-      {"\"><img src=\"", "\" /></a>"}, {"<em>", "</em>"}, {Gbk("被赞"), Gbk("次")},
+      {"\"><img src=\"", "\" /></a>"}, {"<em>", "</em>"}, {Utf8ToAnsi("被赞"), Utf8ToAnsi("次")},
       {"<p><em><span title=", "/span></em></p>"}, {">", "<"}, {"'", "'"}, {"src=\"", "\""}, {"(", ")"}};
   for (const auto& m : markers) {
     const Text value = TextBetween(page, m[0], m[1]);
@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int count = TextBetweenAll(page, "<td>", "</td>", cells);
   if (count != ArrayCount(cells)) std::abort();
   TextArray heroes;
-  TextBetweenAll(page, Gbk("点击查看相关比赛\"  title=\""), "\"></a></li>", heroes);
+  TextBetweenAll(page, Utf8ToAnsi("点击查看相关比赛\"  title=\""), "\"></a></li>", heroes);
   return 0;
 }

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "regex/between_all_detail.h"
+#include "regex/between_all_text.h"
 #include "text/codepage.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using brenvik::Text;
 
 Text Marker(const std::uint8_t*& data, std::size_t& size) {
-  static const Text markers[] = {"<td>", "</td>", brenvik::Gbk("点击查看相关比赛\"  title=\""), "\"></a></li>",
+  static const Text markers[] = {"<td>", "</td>", brenvik::Utf8ToAnsi("点击查看相关比赛\"  title=\""), "\"></a></li>",
                                  "#\xD2\xFD\xBA\xC5", "\r\n", "td", "T", "\xB5\xE3", "<", ">", "\x81\x61"};
   if (size == 0) return {};
   const std::uint8_t selector = *data++;
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Text page = BytesToText(Bytes(data, data + size));
   TextArray literal;
   TextArray engine;
-  detail::BetweenAllText text(page);
+  BetweenAllText text(page);
   text.Collect(start, end, literal, {.maxCount = maxCount});
   text.Collect(start, end, engine, {.maxCount = maxCount, .literalSearch = false});
   if (literal != engine) std::abort();

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/picture_box.h"
-#include "app/picture_format.h"
+#include "pictures/format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static int argc = 1;

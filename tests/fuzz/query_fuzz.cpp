@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lookup/query_internal.h"
+#include "lookup/query.h"
 #include "tests/support/recording_form.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   std::size_t next = 0;
-  const detail::Fetcher fetch = [&](const Text& address) -> Bytes {
+  const Fetcher fetch = [&](const Text& address) -> Bytes {
     if (address.empty()) return {};
     return next < answers.size() ? answers[next++] : Bytes();
   };
   testing::RecordingForm form;
-  detail::RunQuery(form, Site{"http://stats.test", "http://img.test/promo.jpg"}, fetch);
+  RunQuery(form, Site{"http://stats.test", "http://img.test/promo.jpg"}, fetch);
   return 0;
 }

@@ -2,9 +2,6 @@
 // within its limit with what arrived, and reach nothing but loopback and http(s).
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -13,6 +10,7 @@
 #include "net/page_fetch.h"
 #include "net/page_fetch_internal.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/sockets.h"
 
 namespace brenvik {
 namespace {
@@ -83,7 +81,7 @@ TEST_F(HostileFetch, ResetMidBodyKeepsWhatArrived) {
     SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(300, 'r'));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const linger reset{1, 0};  // close with a reset, not a clean end
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    testing::SetSocketOption(fd, SOL_SOCKET, SO_LINGER, reset);
   });
   EXPECT_EQ(PageFetch(server.Url("/")), Bytes(300, 'r'));
 }
@@ -140,7 +138,7 @@ TEST_F(HostileFetch, NormalDownloadsWorkAfterEachKind) {
        [](const std::string&, int fd) {
          SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(300, 'r'));
          const linger reset{1, 0};
-         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+         testing::SetSocketOption(fd, SOL_SOCKET, SO_LINGER, reset);
        }},
       {"endless body",
        [](const std::string&, int fd) {

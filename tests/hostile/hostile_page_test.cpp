@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "lookup/query_internal.h"
+#include "lookup/query.h"
 #include "tests/support/recording_form.h"
 #include "text/codepage.h"
 
@@ -19,7 +19,7 @@ testing::RecordingForm QueryOn(const std::string& page, double* seconds) {
   testing::RecordingForm form;
   const Bytes body(page.begin(), page.end());
   const auto start = Clock::now();
-  detail::RunQuery(form, kSite, [&](const Text& address) -> Bytes {
+  RunQuery(form, kSite, [&](const Text& address) -> Bytes {
     return address.rfind("http://stats.test/", 0) == 0 ? body : Bytes();
   });
   *seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -37,7 +37,7 @@ std::string Repeat(const std::string& piece, std::size_t times) {
 bool FoundShown(const testing::RecordingForm& form) { return form.Colour("标签3") == 128; }
 
 const Text& NotFound() {
-  static const Text text = Gbk("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！");
+  static const Text text = Utf8ToAnsi("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！");
   return text;
 }
 
@@ -85,7 +85,7 @@ TEST(HostilePage, VeryLongAvatarAddress) {
   const std::string longUrl = "http://img.test/" + std::string(5000, 'a');
   const std::string page = "<a href=\"/\"><img src=\"" + longUrl + "\" /></a><em>5</em>";
   Text asked;
-  detail::RunQuery(form, kSite, [&](const Text& address) -> Bytes {
+  RunQuery(form, kSite, [&](const Text& address) -> Bytes {
     if (address.rfind("http://stats.test/", 0) == 0) return Bytes(page.begin(), page.end());
     if (address.size() > 1000) asked = address;
     return {};

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Checks that the source folders include one another only downwards:
 
-    text <- regex <- net <- lookup <- app (and cli)
+    text <- regex <- net <- lookup <- demo <- app and cli (the programs)
+    text <- pictures <- demo
 
-A file may include headers of its own folder and of the folders to its left; app/ and cli/
-may include every core folder (and the sample site library, for --demo), app/ being the
-only one that may include Qt. Nothing in the core (text/ regex/ net/ lookup/) or in cli/
-includes a Qt header.
+A file may include headers of its own folder and of the folders below it: the core (text/
+regex/ net/ lookup/), the pictures every front end decodes (pictures/, on text/ alone), the
+sample site the programs run for --demo (demo/), and at the top the programs, app/ being the
+only one that may include Qt. Nothing but app/ includes a Qt header.
 
 Usage: check_layers.py <source root>. Prints one line per offending include (file:line) and
 exits 1 if there is any.
@@ -17,24 +18,17 @@ import re
 import sys
 
 CORE = ["text", "regex", "net", "lookup"]
+FRONT_ENDS = ["app", "cli"]
+ORDER = CORE + ["pictures", "demo"] + FRONT_ENDS
 
 # What each folder may include, by the first component of a project-rooted include path.
 ALLOWED = {folder: set(CORE[: i + 1]) for i, folder in enumerate(CORE)}
-ALLOWED["app"] = set(CORE) | {"app"}
-ALLOWED["cli"] = set(CORE) | {"cli"}
+ALLOWED["pictures"] = {"text", "pictures"}
+ALLOWED["demo"] = set(CORE) | {"pictures", "demo"}
+for front_end in FRONT_ENDS:
+    ALLOWED[front_end] = set(CORE) | {"pictures", "demo", front_end}
 
-QT_FREE = set(CORE) | {"cli"}
-
-# Beyond the layers: the programs (app/, cli/) run the sample site for --demo, a Qt-free
-# library of its own under tools/.
-EXTRA = {
-    "app": ("tools/sample-site/",),
-    "cli": ("tools/sample-site/",),
-}
-
-# Known exceptions, as (file, included folder). Keep this list short and say why; there are
-# none today.
-EXCEPTIONS: set = set()
+QT_FREE = set(ORDER) - {"app"}
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".cpp", ".cc", ".cxx", ".ipp", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -53,7 +47,6 @@ def included_folder(path, name):
 
 def check(root):
     faults = []
-    used_exceptions = set()
     for folder in sorted(ALLOWED):
         top = os.path.join(root, folder)
         if not os.path.isdir(top):
@@ -77,17 +70,10 @@ def check(root):
                         target = included_folder(path, name)
                         if target is None or target in ALLOWED[folder]:
                             continue
-                        if name.startswith(EXTRA.get(folder, ())):
-                            continue
-                        if (path, target) in EXCEPTIONS:
-                            used_exceptions.add((path, target))
-                            continue
                         faults.append(
                             f'{path}:{number}: "{name}" from {folder}/, which may include only '
-                            + " ".join(f"{f}/" for f in CORE + ["app", "cli"] if f in ALLOWED[folder])
+                            + " ".join(f"{f}/" for f in ORDER if f in ALLOWED[folder])
                         )
-    for path, target in sorted(EXCEPTIONS - used_exceptions):
-        print(f"note: the exception for {path} including {target}/ is no longer needed")
     return faults
 
 
@@ -99,9 +85,9 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) against the layer order text <- regex <- net <- lookup <- app")
+        print(f"{len(faults)} include(s) against the layer order text <- regex <- net <- lookup <- demo <- app, cli")
         return 1
-    print("the includes follow the layer order text <- regex <- net <- lookup <- app")
+    print("the includes follow the layer order text <- regex <- net <- lookup <- demo <- app, cli")
     return 0
 
 

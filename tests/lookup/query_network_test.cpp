@@ -99,12 +99,12 @@ TEST(QueryOverTheNetwork, FoundQueryMakesNineRequests) {
 TEST(QueryOverTheNetwork, NotFoundQueryAsksForThePageAndThePromotionalPictureOnly) {
   LoggingSite site;
   testing::RecordingForm form;
-  form.TypeName(Gbk("青石"));
+  form.TypeName(Utf8ToAnsi("青石"));
   OnQueryClicked(form, site.AsSite());
   const std::vector<std::string> expected = {
       "/playerDetail.php?serverName=%E7%94%B5%E4%BF%A1%E4%B8%80&playerName=%E9%9D%92%E7%9F%B3", "/promo.jpg"};
   ExpectSameRequests(site.Log(), expected);
-  EXPECT_EQ(form.Caption("标签3"), Gbk("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！"));
+  EXPECT_EQ(form.Caption("标签3"), Utf8ToAnsi("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "lookup/not_found_picture.h"
-#include "lookup/query_internal.h"
+#include "lookup/query.h"
 #include "tests/support/recording_form.h"
 #include "text/codepage.h"
 
@@ -17,7 +17,7 @@ using testing::RecordingForm;
 const Site kSite{"http://stats.test", "http://img.test/promo.jpg"};
 
 Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
-Text G(const char* utf8) { return Gbk(utf8); }
+Text G(const char* utf8) { return Utf8ToAnsi(utf8); }
 
 // A detail page in UTF-8 as the statistics site writes it.
 struct PageShape {
@@ -63,7 +63,7 @@ struct FakeSite {
   std::vector<Text> requests;
   std::map<Text, std::vector<Bytes>> sequences;  // answers that change from call to call
 
-  detail::Fetcher Fetcher() {
+  brenvik::Fetcher Fetcher() {
     return [this](const Text& address) -> Bytes {
       if (address.empty()) return {};
       requests.push_back(address);
@@ -125,7 +125,7 @@ std::vector<FormWrite> FoundWrites() {
 TEST(Query, FoundPlayerWritesEveryControlInOrder) {
   RecordingForm form;
   FakeSite site = FoundSite();
-  detail::RunQuery(form, kSite, site.Fetcher());
+  RunQuery(form, kSite, site.Fetcher());
   EXPECT_EQ(form.Writes(), FoundWrites());
   // Page, avatar, promotional picture, five icons and the first icon again.
   ASSERT_EQ(site.requests.size(), 9u);
@@ -141,7 +141,7 @@ TEST(Query, FoundPlayerWritesEveryControlInOrder) {
 TEST(Query, ProfileAndStatisticsAreExactGbkBytes) {
   RecordingForm form;
   FakeSite site = FoundSite();
-  detail::RunQuery(form, kSite, site.Fetcher());
+  RunQuery(form, kSite, site.Fetcher());
   EXPECT_EQ(form.Caption("标签3"),
             "\r\n\xCD\xE6\xBC\xD2\xB5\xC8\xBC\xB6\xA3\xBA" "30\xBC\xB6  \xB1\xBB\xD4\xDE\xA3\xBA 15 "
             "\xB4\xCE  \xD5\xBD\xB6\xB7\xC1\xA6\xA3\xBA" "1234\r\n\r\n\xD7\xEE\xBD\xFC\xB3\xA3\xD3\xC3\xD3\xA2"
@@ -159,11 +159,11 @@ TEST(Query, ProfileAndStatisticsAreExactGbkBytes) {
 TEST(Query, NotFoundAfterFoundLeavesTheRestAsItWas) {
   RecordingForm form;
   FakeSite site = FoundSite();
-  detail::RunQuery(form, kSite, site.Fetcher());
+  RunQuery(form, kSite, site.Fetcher());
   form.ClearWrites();
   site.requests.clear();
   form.TypeName(G("无名氏"));  // the site answers nothing for it
-  detail::RunQuery(form, kSite, site.Fetcher());
+  RunQuery(form, kSite, site.Fetcher());
   const std::vector<FormWrite> expected = {
       {"text", "编辑框2", ""},
       {"picture", "图片框1", ""},
@@ -182,7 +182,7 @@ TEST(Query, NotFoundAfterFoundLeavesTheRestAsItWas) {
 TEST(Query, NetworkDownShowsTheWaitingLineAndNotFound) {
   RecordingForm form;
   FakeSite down;  // every download fails
-  detail::RunQuery(form, kSite, down.Fetcher());
+  RunQuery(form, kSite, down.Fetcher());
   EXPECT_EQ(form.Caption("标签6"), G("正在查询，请稍候！！！"));
   EXPECT_EQ(form.Caption("标签3"), G("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！"));
   EXPECT_EQ(form.Colour("标签3"), 255u);
@@ -193,10 +193,10 @@ TEST(Query, NetworkDownShowsTheWaitingLineAndNotFound) {
 TEST(Query, UnequalIconCheckShowsNoDataAndKeepsTheOtherLines) {
   RecordingForm form;
   FakeSite site = FoundSite();
-  detail::RunQuery(form, kSite, site.Fetcher());
+  RunQuery(form, kSite, site.Fetcher());
   form.ClearWrites();
   site.sequences["http://img.test/hero1.bmp"] = {B("ICON1"), B("")};  // the second download fails
-  detail::RunQuery(form, kSite, site.Fetcher());
+  RunQuery(form, kSite, site.Fetcher());
   EXPECT_EQ(form.Caption("标签7"), G("暂无数据！！！"));
   for (const auto& w : form.Writes()) {
     for (const char* kept : {"标签8", "标签9", "标签10", "标签11"}) EXPECT_NE(w.control, kept);
@@ -219,7 +219,7 @@ TEST(Query, WinsAreReadFromTheEndOfTheWinRateCell) {
     shape.mode1WinRate = c.rate;
     shape.mode1Wins = c.wins;
     FakeSite site = FoundSite(shape);
-    detail::RunQuery(form, kSite, site.Fetcher());
+    RunQuery(form, kSite, site.Fetcher());
     const Text caption = form.Caption("标签5");
     EXPECT_NE(caption.find(G("胜率:      ") + c.shownRate), Text::npos) << c.rate;
     EXPECT_NE(caption.find(G("胜场:      ") + G(c.shownWins)), Text::npos) << c.rate;
@@ -228,11 +228,11 @@ TEST(Query, WinsAreReadFromTheEndOfTheWinRateCell) {
 
 TEST(Query, AddressEncodesEveryByteOfServerAndName) {
   const Text zuAn = G("祖安(电信二)");
-  EXPECT_EQ(detail::DetailPageAddress(kSite, "abc", zuAn),
+  EXPECT_EQ(DetailPageAddress(kSite, "abc", zuAn),
             "http://stats.test/playerDetail.php?serverName=%E7%94%B5%E4%BF%A1%E4%BA%8C&playerName=%61%62%63");
-  EXPECT_EQ(detail::DetailPageAddress(kSite, G("青石"), zuAn),
+  EXPECT_EQ(DetailPageAddress(kSite, G("青石"), zuAn),
             "http://stats.test/playerDetail.php?serverName=%E7%94%B5%E4%BF%A1%E4%BA%8C&playerName=%E9%9D%92%E7%9F%B3");
-  EXPECT_EQ(detail::DetailPageAddress(kSite, "", "no parentheses"),
+  EXPECT_EQ(DetailPageAddress(kSite, "", "no parentheses"),
             "http://stats.test/playerDetail.php?serverName=&playerName=");
 
   // Through the form: entry 1 is 祖安(电信二); no selection sends an empty server name.
@@ -240,13 +240,13 @@ TEST(Query, AddressEncodesEveryByteOfServerAndName) {
   FakeSite site;
   form.TypeName("abc");
   form.Select(1);
-  detail::RunQuery(form, kSite, site.Fetcher());
+  RunQuery(form, kSite, site.Fetcher());
   ASSERT_FALSE(site.requests.empty());
   EXPECT_EQ(site.requests[0],
             "http://stats.test/playerDetail.php?serverName=%E7%94%B5%E4%BF%A1%E4%BA%8C&playerName=%61%62%63");
   form.Select(-1);
   site.requests.clear();
-  detail::RunQuery(form, kSite, site.Fetcher());
+  RunQuery(form, kSite, site.Fetcher());
   EXPECT_EQ(site.requests[0], "http://stats.test/playerDetail.php?serverName=&playerName=%61%62%63");
 }
 
@@ -255,7 +255,7 @@ TEST(Query, FewerCellsWriteWhatTheyHaveAndStillTheTitle) {
   PageShape shape;
   shape.games = 2;
   FakeSite site = FoundSite(shape);
-  detail::RunQuery(form, kSite, site.Fetcher());
+  RunQuery(form, kSite, site.Fetcher());
   EXPECT_EQ(form.Picture("图片框3"), B("ICON2"));
   EXPECT_TRUE(form.Picture("图片框4").empty());
   EXPECT_EQ(form.Caption("标签8"), G("胜利  大乱斗 2026-12-02 "));
@@ -268,7 +268,7 @@ TEST(Query, FewerCellsWriteWhatTheyHaveAndStillTheTitle) {
   FakeSite tiny;
   tiny.answers = site.answers;
   tiny.answers[kDefaultPageAddress] = B("<em>7</em><td>only</td>");
-  detail::RunQuery(bare, kSite, tiny.Fetcher());
+  RunQuery(bare, kSite, tiny.Fetcher());
   EXPECT_EQ(bare.Caption("标签5"), "");
   EXPECT_EQ(bare.Colour("标签3"), 128u);
   EXPECT_EQ(bare.Writes().back(), (FormWrite{"caption", "标签4", ""}));

@@ -110,7 +110,7 @@ TEST(ParseOrigin, HostsAreCheckedWhole) {
 }
 
 TEST(DefaultSite, IsTheSampleSiteOnItsDefaultPortAndParses) {
-  EXPECT_EQ(DefaultOrigin(), "http://127.0.0.1:" + std::to_string(kSampleSitePort));
+  EXPECT_EQ(DefaultOrigin(), "http://127.0.0.1:18086");
   EXPECT_EQ(ParseOrigin(DefaultOrigin()), std::optional<Text>(DefaultOrigin()));
   const Site site = DefaultSite();
   EXPECT_EQ(site.statsOrigin, DefaultOrigin());

@@ -1,7 +1,5 @@
 // What a download tells beside its body: the status, whether it counts as downloaded and
 // why not; the picture cap; and where its connections may go. Loopback servers only.
-#include <sys/socket.h>
-
 #include "net/page_fetch.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +14,7 @@
 #include "net/fetch_group.h"
 #include "net/page_fetch_internal.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/sockets.h"
 
 namespace brenvik {
 namespace {
@@ -53,7 +52,7 @@ void ResetAfter(int fd, const std::string& bytes) {
   SendAll(fd, bytes);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const linger reset{1, 0};  // close with a reset, not a clean end
-  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  testing::SetSocketOption(fd, SOL_SOCKET, SO_LINGER, reset);
 }
 
 constexpr std::size_t kSome = static_cast<std::size_t>(-1);

@@ -1,6 +1,8 @@
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "net/page_fetch.h"
 
@@ -24,6 +26,19 @@ using testing::LoopbackServer;
 using testing::SendAll;
 using testing::SendAnswer;
 using Clock = std::chrono::steady_clock;
+
+// Sets an environment variable of this process; an empty value removes it.
+void SetVariable(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  if (value.empty()) {
+    ::unsetenv(name);
+  } else {
+    ::setenv(name, value.c_str(), 1);
+  }
+#endif
+}
 
 std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
@@ -101,11 +116,11 @@ TEST(PageFetchRequest, GoesDirectWhateverProxyTheEnvironmentNames) {
   LoopbackServer proxy(Answering("from the proxy"));
   LoopbackServer site(Answering("direct"));
   const char* const variables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
-  for (const char* name : variables) ::setenv(name, proxy.Url("").c_str(), 1);
-  ::unsetenv("no_proxy");
-  ::unsetenv("NO_PROXY");
+  for (const char* name : variables) SetVariable(name, proxy.Url(""));
+  SetVariable("no_proxy", "");
+  SetVariable("NO_PROXY", "");
   const Bytes body = PageFetch(site.Url("/page"));
-  for (const char* name : variables) ::unsetenv(name);
+  for (const char* name : variables) SetVariable(name, "");
   EXPECT_EQ(AsString(body), "direct");
   EXPECT_EQ(proxy.ConnectionCount(), 0);
   ASSERT_EQ(site.Requests().size(), 1u);
@@ -242,6 +257,9 @@ TEST(PageFetchFailure, RefusedPortGivesEmptyQuickly) {
 }
 
 TEST(PageFetchFailure, UnresolvableHostGivesEmptyQuickly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a network namespace of its own (Linux), so that no query leaves the machine";
+#else
   // The look-up runs in a child process inside a network namespace of its own, with no
   // interface up: the resolver cannot be reached, so no query leaves the machine.
   const pid_t child = ::fork();
@@ -257,6 +275,7 @@ TEST(PageFetchFailure, UnresolvableHostGivesEmptyQuickly) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network namespace of our own (needs root)";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST(PageFetchFailure, ReturnsWhatArrivedBeforeAStall) {

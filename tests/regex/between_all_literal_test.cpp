@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "regex/between_all_detail.h"
+#include "regex/between_all_text.h"
 #include "regex/regex_object.h"
 #include "regex/regex_object_internal.h"
 #include "text/codepage.h"
@@ -20,8 +20,6 @@
 
 namespace brenvik {
 namespace {
-
-using detail::BetweenAllText;
 
 const Text kQuoteWord = "#\xD2\xFD\xBA\xC5";  // "#引号"
 
@@ -54,7 +52,7 @@ TEST(LiteralBetweenAll, CharacterBoundariesDecide) {
       {"letters in either case", "<TD>a</Td><tD>b</td>", "<td>", "</TD>", {"a", "b"}},
       {"the marker word and CR LF", "title=\"v\"\n", "title=" + kQuoteWord, kQuoteWord + "\r\n", {"v"}},
       {"a lone CR in a marker is a CR", "a\rb\r", "a\r", "\r", {"b"}},
-      {"an ideograph marker", Gbk("点击x点击y"), Gbk("点击"), Gbk("点击"), {"x"}},
+      {"an ideograph marker", Utf8ToAnsi("点击x点击y"), Utf8ToAnsi("点击"), Utf8ToAnsi("点击"), {"x"}},
       {"a lone lead byte before '<' comes back as '?'", "<b>\x80\xFF\x81</b>", "<b>", "</b>", {"\x80\xFF?"}},
   };
   for (const Case& c : cases) {
@@ -72,10 +70,10 @@ TEST(LiteralBetweenAll, CharacterBoundariesDecide) {
 TEST(LiteralBetweenAll, RandomPagesGiveTheEnginesValues) {
   const Text pieces[] = {"<",      "td",     "TD",  ">",        "</",         "t",      "d",    "D",    "x",
                          "\r",     "\n",     "\"",  "#",        kQuoteWord,    "\x81",   "\xB5", "\xFE", "\x80",
-                         "\xFF",   "\xB0\xA1", "\x81\x74", "\x81\x54", "\xB5\xE3", "\xBB\xF7", Gbk("点击"), "a",
+                         "\xFF",   "\xB0\xA1", "\x81\x74", "\x81\x54", "\xB5\xE3", "\xBB\xF7", Utf8ToAnsi("点击"), "a",
                          "?",      "(",      " ",   "\xD6\xD0"};
   const Text markers[] = {"<td>",     "</td>", "td",      "<TD>", "t",         "\xB5\xE3",     "\x81\x74",
-                          "\r\n",     "\n",    kQuoteWord, "\"",  "x\r\nx",    Gbk("点击\"  title=\""),
+                          "\r\n",     "\n",    kQuoteWord, "\"",  "x\r\nx",    Utf8ToAnsi("点击\"  title=\""),
                           "\"></a></li>", "(x)", "#",      "d>",  "\xB0\xA1" "<"};
   std::mt19937 random(20261212);
   const auto piece = [&] { return pieces[random() % std::size(pieces)]; };
@@ -102,7 +100,7 @@ TEST(LiteralBetweenAll, RandomPagesGiveTheEnginesValues) {
 
 TEST(LiteralBetweenAll, MarkersAnywhereInALongPage) {
   // The byte search reads the page in windows; a marker may straddle any of their edges.
-  const Text hero = Gbk("点击查看相关比赛\"  title=\"");
+  const Text hero = Utf8ToAnsi("点击查看相关比赛\"  title=\"");
   for (std::size_t n = 0; n < 2200; ++n) {
     const Text filler(n, 'z');
     TextArray values;

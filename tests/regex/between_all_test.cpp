@@ -39,8 +39,8 @@ TEST(TextBetweenAllTest, CollectsEveryShortestValueInOrder) {
       {"lone carriage return in a marker is literal", "<p>\rv</p>", "<p>\r", "</p>", {"v"}},
       {"a bar in a marker splits the whole pattern", "<i>a</i><u>b</u>", "<i>|<u>", "</", {"", "b"}},
       {"no end marker", "<td>a<td>b", "<td>", "</td>", {}},
-      {"Chinese markers and values", Gbk("英雄：亚索，英雄：盲僧，"), Gbk("英雄："), Gbk("，"),
-       {Gbk("亚索"), Gbk("盲僧")}},
+      {"Chinese markers and values", Utf8ToAnsi("英雄：亚索，英雄：盲僧，"), Utf8ToAnsi("英雄："), Utf8ToAnsi("，"),
+       {Utf8ToAnsi("亚索"), Utf8ToAnsi("盲僧")}},
       {"values keep the page's bytes", "<td>\xFD\x9C</td>", "<td>", "</td>", {"\xFD\x9C"}},
       {"trail byte equal to a bracket is no bracket", "\x81[x\x81]y]", "\x81[", "]", {"x\x81]y"}},
   };
@@ -94,7 +94,7 @@ TEST(EscapeRegexLiteralTest, EscapesOnlyTheListedCharacters) {
       {"a\rb\nc", "a\rb\nc"},
       {"\r\n\r\n", "\\n\\n"},
       {"\x81[\x81]", "\x81[\x81]"},  // second bytes of GBK characters
-      {Gbk("（中文）"), Gbk("（中文）")},
+      {Utf8ToAnsi("（中文）"), Utf8ToAnsi("（中文）")},
       {"", ""},
   };
   for (const auto& [marker, escaped] : cases) EXPECT_EQ(EscapeRegexLiteral(marker), escaped) << marker;

@@ -47,8 +47,8 @@ TEST(RegexObjectTest, SearchFindsTheMatchesTheOptionsAsk) {
       // there: the lazy run then takes one character (a plain step ahead would give 3 × "").
       {"empty match then a non-empty one at the same place", "a*?", "aa", false, true, true, false,
        {"", "a", "", "a", ""}},
-      {"Chinese pattern over Chinese text", Gbk("文(.)"), Gbk("中文字，文章"), false, true, true, false,
-       {Gbk("文字"), Gbk("文章")}},
+      {"Chinese pattern over Chinese text", Utf8ToAnsi("文(.)"), Utf8ToAnsi("中文字，文章"), false, true, true, false,
+       {Utf8ToAnsi("文字"), Utf8ToAnsi("文章")}},
       {"no match is a collection too", "q", "abc", false, true, true, false, {}},
   };
   for (const SearchCase& c : cases) {
@@ -109,7 +109,7 @@ TEST(RegexObjectTest, BytePositionsFollowTheGbkSearchRule) {
       {"ASCII second match", "b", "abcb", 2, 0, "b", 3},
       {"after one Chinese character", "d", "\xD6\xD0" "d", 1, 0, "d", 2},
       {"start falls inside a character and hides the match", "d", "\xD6\xD0\xCE\xC4" "d", 1, 0, "d", -2},
-      {"Chinese match after Chinese text", Gbk("文"), Gbk("中文"), 1, 0, Gbk("文"), 2},
+      {"Chinese match after Chinese text", Utf8ToAnsi("文"), Utf8ToAnsi("中文"), 1, 0, Utf8ToAnsi("文"), 2},
       {"sub-match searched from the match's start", "b(.)", "abcbd", 2, 1, "d", 4},
       {"match index out of range", "b", "abcb", 3, 0, "", 0},
       {"group out of range", "b(.)", "abcbd", 1, 2, "", 0},
@@ -145,7 +145,7 @@ TEST(RegexObjectTest, ReplaceMatchesSubstitutesLikeTheClassicObject) {
       {"lone and trailing dollars", "b", "abc", true, "$x$", "a$x$c"},
       {"no match leaves the text", "q", "abc", true, "x", "abc"},
       {"empty matches", "x*", "ab", true, "-", "-a-b-"},
-      {"Chinese", Gbk("中(.)"), Gbk("中文，中国"), true, Gbk("汉$1"), Gbk("汉文，汉国")},
+      {"Chinese", Utf8ToAnsi("中(.)"), Utf8ToAnsi("中文，中国"), true, Utf8ToAnsi("汉$1"), Utf8ToAnsi("汉文，汉国")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,8 +167,8 @@ TEST(RegexObjectTest, PatternTextAndEmptyObject) {
   ASSERT_TRUE(re.Search("title=" + kQuoteWord + "(.)", "title=\"x", false, true, true, true));
   EXPECT_EQ(re.PatternText(), "title=\"(.)");
   EXPECT_EQ(re.SubMatchText(1, 1), "x");
-  ASSERT_TRUE(re.Search(Gbk("等级(\\d+)"), Gbk("等级30")));
-  EXPECT_EQ(re.PatternText(), Gbk("等级(\\d+)"));
+  ASSERT_TRUE(re.Search(Utf8ToAnsi("等级(\\d+)"), Utf8ToAnsi("等级30")));
+  EXPECT_EQ(re.PatternText(), Utf8ToAnsi("等级(\\d+)"));
   EXPECT_EQ(re.SubMatchText(1, 1), "30");
 }
 

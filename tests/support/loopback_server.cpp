@@ -2,13 +2,15 @@
 
 #include "tests/support/ports.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+
+#include "tests/support/sockets.h"
 
 namespace brenvik::testing {
 namespace {
@@ -22,9 +24,9 @@ std::string ReadRequestHead(int fd) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    pollfd p{static_cast<decltype(pollfd::fd)>(fd), POLLIN, 0};
+    if (PollSockets(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    const int n = ReceiveSome(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     head.append(buffer, static_cast<std::size_t>(n));
   }
@@ -46,20 +48,27 @@ const char* Reason(int status) {
 
 LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
   listenFd_ = ListenOnLoopback(&port_);
+#ifndef _WIN32
   if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
-    ::close(listenFd_);
+    CloseSocket(listenFd_);
     throw std::runtime_error("pipe failed");
   }
+#endif
   thread_ = std::thread([this] { Serve(); });
 }
 
 LoopbackServer::~LoopbackServer() {
+  stopping_ = true;
+#ifndef _WIN32
   const char stop = 's';
   (void)!::write(wakeFds_[1], &stop, 1);
+#endif
   thread_.join();
-  ::close(listenFd_);
+  CloseSocket(listenFd_);
+#ifndef _WIN32
   ::close(wakeFds_[0]);
   ::close(wakeFds_[1]);
+#endif
 }
 
 std::string LoopbackServer::Url(std::string_view path) const {
@@ -73,6 +82,15 @@ std::vector<std::string> LoopbackServer::Requests() const {
 
 void LoopbackServer::Serve() {
   for (;;) {
+#ifdef _WIN32
+    // No pipe to wake the poll on Winsock: it looks at the stop flag ten times a second.
+    pollfd p[1] = {{static_cast<SOCKET>(listenFd_), POLLIN, 0}};
+    if (PollSockets(p, 1, 100) < 0) return;
+    if (stopping_) return;
+    if ((p[0].revents & POLLIN) == 0) continue;
+    const SOCKET accepted = ::accept(static_cast<SOCKET>(listenFd_), nullptr, nullptr);
+    const int fd = accepted == INVALID_SOCKET ? -1 : static_cast<int>(accepted);
+#else
     pollfd p[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -81,6 +99,7 @@ void LoopbackServer::Serve() {
     if (p[1].revents != 0) return;
     if ((p[0].revents & POLLIN) == 0) continue;
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+#endif
     if (fd < 0) continue;
     ++connections_;
     const std::string head = ReadRequestHead(fd);
@@ -89,14 +108,14 @@ void LoopbackServer::Serve() {
       requests_.push_back(head);
     }
     if (handler_) handler_(head, fd);
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
+    ::shutdown(fd, kShutBoth);
+    CloseSocket(fd);
   }
 }
 
 bool SendAll(int fd, std::string_view data) {
   while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    const int n = SendSome(fd, data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
@@ -123,11 +142,11 @@ bool WaitForPeerClose(int fd, std::chrono::milliseconds limit) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    pollfd p{static_cast<decltype(pollfd::fd)>(fd), POLLIN, 0};
+    const int ready = PollSockets(&p, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return false;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    const int n = ReceiveSome(fd, buffer, sizeof buffer);
     if (n <= 0) return true;
   }
 }

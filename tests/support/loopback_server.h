@@ -54,7 +54,8 @@ class LoopbackServer {
 
   Handler handler_;
   int listenFd_ = -1;
-  int wakeFds_[2] = {-1, -1};
+  int wakeFds_[2] = {-1, -1};  // POSIX: a byte written here wakes the serving thread
+  std::atomic<bool> stopping_{false};
   int port_ = 0;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;

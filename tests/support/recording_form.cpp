@@ -5,12 +5,12 @@
 
 namespace brenvik::testing {
 
-RecordingForm::RecordingForm() { edits_[std::string(names::kNameBox)] = Gbk("青石过客R2"); }
+RecordingForm::RecordingForm() { edits_[std::string(names::kNameBox)] = Utf8ToAnsi("青石过客R2"); }
 
 const std::vector<Text>& RecordingForm::ServerEntries() {
   static const std::vector<Text> entries = [] {
     std::vector<Text> out;
-    for (std::string_view name : names::kServerEntries) out.push_back(Gbk(name));
+    for (std::string_view name : names::kServerEntries) out.push_back(Utf8ToAnsi(name));
     return out;
   }();
   return entries;

@@ -29,9 +29,9 @@ TEST(TextBetween, Table) {
       {"from startPos", "(a)(b)", "(", ")", 2, false, "b"},
       {"folded", "<TD>x</td>", "<td>", "</TD>", 1, true, "x"},
       {"exact", "<TD>x</td>", "<td>", "</TD>", 1, false, ""},
-      {"marker word", "src=\"pic.jpg\"", Gbk("src=#引号"), Gbk("#引号"), 1, false, "pic.jpg"},
-      {"Chinese markers", Gbk("被赞 15 次"), Gbk("被赞"), Gbk("次"), 1, false, " 15 "},
-      {"server short name", Gbk("艾欧尼亚(电信一)"), "(", ")", 1, false, Gbk("电信一")},
+      {"marker word", "src=\"pic.jpg\"", Utf8ToAnsi("src=#引号"), Utf8ToAnsi("#引号"), 1, false, "pic.jpg"},
+      {"Chinese markers", Utf8ToAnsi("被赞 15 次"), Utf8ToAnsi("被赞"), Utf8ToAnsi("次"), 1, false, " 15 "},
+      {"server short name", Utf8ToAnsi("艾欧尼亚(电信一)"), "(", ")", 1, false, Utf8ToAnsi("电信一")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TextBetween(c.text, c.start, c.end, c.startPos, c.ignoreCase), c.expected) << c.name;

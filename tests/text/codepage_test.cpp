@@ -54,8 +54,8 @@ TEST(CodePage, Examples) {
   EXPECT_EQ(Utf8ToAnsi("abc"), "abc");
   EXPECT_EQ(Utf8ToAnsi(""), "");
   EXPECT_EQ(AnsiToUtf8(""), "");
-  EXPECT_EQ(Gbk("查询"), "\xB2\xE9\xD1\xAF");
-  EXPECT_EQ(Gbk("#引号"), "#\xD2\xFD\xBA\xC5");
+  EXPECT_EQ(Utf8ToAnsi("查询"), "\xB2\xE9\xD1\xAF");
+  EXPECT_EQ(Utf8ToAnsi("#引号"), "#\xD2\xFD\xBA\xC5");
 }
 
 TEST(CodePage, MultiByteToUtf16PadsToTheGbkReading) {
@@ -208,7 +208,7 @@ TEST(CodePage, EveryCharacterGbkLacksIsOneQuestionMark) {
   // The page path: a name with a zero-width space keeps a "?" where it stood.
   EXPECT_EQ(Utf8ToAnsi("\xE9\x9D\x92\xE2\x80\x8B\xE7\x9F\xB3"), "\xC7\xE0?\xCA\xAF");  // 青, U+200B, 石
   EXPECT_EQ(Utf8ToAnsi("\xEF\xBB\xBF" "a"), "?a");  // a byte-order mark at the head of a page
-  EXPECT_EQ(Gbk("a\u200Bb"), "a?b");
+  EXPECT_EQ(Utf8ToAnsi("a\u200Bb"), "a?b");
   // UTF-8 holds the invisible characters as they are.
   EXPECT_EQ(Utf16ToMultiByte(Le(u"a\u200Bb"), kCodePageUtf8), "a\xE2\x80\x8B" "b");
 }

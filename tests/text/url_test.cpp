@@ -31,7 +31,7 @@ TEST(UrlEncode, Table) {
   };
   for (const auto& c : cases) EXPECT_EQ(UrlEncode(c.in, c.keep, c.utf8), c.out) << c.in;
   // A GBK name becomes three escapes per Chinese character.
-  EXPECT_EQ(UrlEncode(Gbk("青石"), false, true), "%E9%9D%92%E7%9F%B3");
+  EXPECT_EQ(UrlEncode(Utf8ToAnsi("青石"), false, true), "%E9%9D%92%E7%9F%B3");
 }
 
 TEST(UrlDecode, Table) {
@@ -196,7 +196,7 @@ TEST(UrlDecode, FromUtf8CutByTheBufferRuleMatchesTheTwoSteps) {
 }
 
 TEST(UrlDecode, PageRoundTrip) {
-  const Text page = Gbk("<td>52.3%</td><td>艾欧尼亚</td>");
+  const Text page = Utf8ToAnsi("<td>52.3%</td><td>艾欧尼亚</td>");
   const Text encoded = UrlEncode(page, true, true);
   EXPECT_EQ(UrlDecode(encoded, true), page);
 }

@@ -1,5 +1,5 @@
 // Draws the three pictures the program carries and writes their files, the window's icons into
-// the first directory (app/assets), the lookup's not-found picture into the second (lookup/assets):
+// the first directory (pictures/assets), the lookup's not-found picture into the second (lookup/assets):
 //   link.ico       the link icon: seven 32-bit images with alpha, 48 32 16 256 24 64 128 pixels,
 //                  as uncompressed DIBs with AND masks (372,526 bytes)
 //   program.ico    the program icon, the same seven sizes
@@ -21,7 +21,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
-#include "tools/jpeg/jpeg_writer.h"
+#include "demo/jpeg_writer.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ QImage DrawNotFound() {
 // comment segment of that many bytes.
 Bytes EncodeJpeg(const QImage& image, int quality, std::size_t padding) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  return jpeg::EncodeRgb(rgb.constBits(), rgb.width(), rgb.height(), static_cast<std::size_t>(rgb.bytesPerLine()),
+  return brenvik::demo::EncodeJpeg(rgb.constBits(), rgb.width(), rgb.height(), static_cast<std::size_t>(rgb.bytesPerLine()),
                          {.quality = quality,
                           .optimizeCoding = true,
                           .densityUnit = 1,

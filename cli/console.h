@@ -1,0 +1,21 @@
+// What differs in a program's command line and output between the systems, for the command-line
+// programs: the arguments as UTF-8 and writing UTF-8 text to standard output or error. On
+// Windows the arguments are read from the UTF-16 command line (never through the ANSI code
+// page), and text written to a console goes through WriteConsoleW so that Chinese shows
+// whatever the console's code page; to a pipe or a file it goes as the UTF-8 bytes, with no
+// line-end translation. Call from the main thread.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenvik::cli {
+
+// The program's arguments after its name, in UTF-8.
+[[nodiscard]] std::vector<std::string> ProgramArguments(int argc, char** argv);
+// Writes the UTF-8 `text` to `to` (stdout or stderr) and flushes it.
+void WriteText(std::FILE* to, std::string_view text);
+
+}  // namespace brenvik::cli

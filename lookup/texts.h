@@ -1,0 +1,48 @@
+// Every text the window shows after a query, built from the values cut out of the page
+// (lookup/page.h): the profile text, the statistics caption, the game lines, the status line
+// and the messages. GBK; the window and brenvik-lookup both show them.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "lookup/page.h"
+#include "text/text.h"
+
+namespace brenvik {
+
+// The fixed messages of the lookup (GBK).
+struct LookupMessages {
+  Text stillWaiting;  // status: the avatar is the promotional picture
+  Text found;         // status: an avatar of the player's own
+  Text notFound;      // the red message of 标签3
+  Text noData;        // 标签7 when the games are not trusted
+};
+[[nodiscard]] const LookupMessages& Messages();
+
+// The status line for a result whose avatar box now holds `avatarShown`.
+[[nodiscard]] const Text& StatusText(const Bytes& avatarShown, const Bytes& promo);
+
+// The profile text of 标签3 for a found player; `heroes` is what the hero collector holds.
+[[nodiscard]] Text ProfileText(const PageValues& page, const Text& heroes);
+// One hero name as the hero collector takes it.
+[[nodiscard]] Text HeroEntry(const Text& hero);
+
+// One game mode's column of the statistics caption, without the caption's padding.
+struct ModeStatistics {
+  Text mode;
+  Text games;    // the last five bytes of the cell (trimmed first for the second and third mode)
+  Text winRate;  // the first four bytes of the cell
+  Text wins;     // the last three bytes of the win-rate cell, ">" made a space
+  Text losses;
+  Text time;  // trimmed
+};
+
+// The three modes, or nothing when the page has fewer than 15 cells.
+[[nodiscard]] std::optional<std::array<ModeStatistics, 3>> Statistics(const TextArray& cells);
+// The statistics caption of 标签5 built from the pieces.
+[[nodiscard]] Text StatisticsCaption(const std::array<ModeStatistics, 3>& modes);
+// Game 1-5's result line, when its three cells are there.
+[[nodiscard]] std::optional<Text> GameLine(const TextArray& cells, int game);
+
+}  // namespace brenvik
