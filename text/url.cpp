@@ -335,8 +335,7 @@ class Utf8PageDecoder {
         gbk_[used++] = static_cast<char>(replacement_);
         i += 3;
         start = i;
-        if (units >= limit) break;
-        end = limit - units < n - i ? i + (limit - units) : n;
+        end = limit - units < n - i ? i + (limit - units) : n;  // i itself once the limit is reached
       }
 #endif
       while (i < end && Plain(p[i])) {
