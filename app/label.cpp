@@ -25,6 +25,20 @@ QStringList CaptionLines(const QString& caption) {
   return lines;
 }
 
+// What a screen reader reads of a caption: its text as the label shows it, without the line
+// break bytes. A single-line label's lines run together, as it draws them; a word-wrapped
+// label's lines that hold something, without the spaces around them, one a line.
+QString SpokenText(const QString& caption, Label::Lines lines) {
+  const QStringList parts = CaptionLines(caption);
+  if (lines == Label::Lines::Single) return parts.join(QString());
+  QStringList spoken;
+  for (const QString& part : parts) {
+    const QString trimmed = part.trimmed();
+    if (!trimmed.isEmpty()) spoken.append(trimmed);
+  }
+  return spoken.join(u'\n');
+}
+
 }  // namespace
 
 Label::Label(Lines lines, QWidget* parent) : QLabel(parent), lines_(lines) {
@@ -34,7 +48,7 @@ Label::Label(Lines lines, QWidget* parent) : QLabel(parent), lines_(lines) {
 
 void Label::SetCaption(const QString& caption) {
   caption_ = caption;
-  QLabel::setText(caption);  // kept for accessibility; the drawing is ours
+  QLabel::setText(SpokenText(caption, lines_));  // for accessibility; the drawing is ours
   update();
 }
 

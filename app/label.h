@@ -4,7 +4,9 @@
 // centred, cut at the right edge, line breaks in the caption left out. A word-wrapped label
 // draws from its top-left corner and starts a new line at each line break (CR LF, or a lone
 // CR or LF) and wherever the next word, or the next Chinese character, would pass the right
-// edge; lines below the bottom edge are cut off.
+// edge; lines below the bottom edge are cut off. Screen readers get the caption without its
+// line break bytes (QLabel::text): a single line run together, or the lines that hold
+// something, trimmed, one a line.
 #pragma once
 
 #include <QColor>

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include <csignal>
@@ -20,8 +22,11 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QtGlobal>
 
 #include "app/main_window.h"
+#include "app/startup_message.h"
+#include "lookup/config_file.h"
 #include "lookup/site.h"
 #include "demo/sample_site.h"
 
@@ -71,10 +76,12 @@ void CatchStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-void QuitOnStopSignals(QApplication& app) {
+// `stop` runs on the GUI thread when a stop signal comes: ending the event loop, or closing
+// the modal box that is up instead of it.
+void QuitOnStopSignals(QApplication& app, const std::function<void()>& stop = [] { QApplication::quit(); }) {
   if (quitPipe[0] < 0) return;
   auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
-  QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QApplication::quit(); });
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, stop);
 }
 
 struct Options {
@@ -129,12 +136,20 @@ std::variant<Options, int> ReadCommandLine(int argc, char** argv) {
                 "Environment:\n"
                 "  BRENVIK_STATS_ORIGIN  The statistics site's origin when --stats-origin is not given.\n"
                 "  BRENVIK_IMAGE_ORIGIN  The image server's origin when --image-origin is not given.\n"
-                "With neither option nor variable, the sample site on http://127.0.0.1:%1.\n"
+                "\n"
+                "Configuration file:\n"
+                "  $XDG_CONFIG_HOME/brenvik/brenvik.conf (~/.config/brenvik/brenvik.conf when\n"
+                "  XDG_CONFIG_HOME is not set), read when neither option nor variable gives an\n"
+                "  origin; shared with brenvik-lookup. Lines \"stats-origin = URL\" and\n"
+                "  \"image-origin = URL\", # comments and blank lines. With no option, variable or\n"
+                "  file, the sample site on http://127.0.0.1:%1, which runs only with --demo.\n"
                 "\n"
                 "Exit status:\n"
                 "  0  the window was closed\n"
-                "  1  the window could not be created, or the demo's sample site could not start\n"
-                "  2  bad usage: an unknown option or argument, or a bad origin\n")
+                "  1  no display, the window could not be created, or the demo's sample site\n"
+                "     could not start\n"
+                "  2  bad usage: an unknown option or argument, a bad origin, or a bad\n"
+                "     configuration file (shown in a message box as well)\n")
                 .arg(brenvik::kSampleSitePort);
     Say(stdout, text);
     return EXIT_SUCCESS;
@@ -158,6 +173,39 @@ std::variant<Options, int> ReadCommandLine(int argc, char** argv) {
   return options;
 }
 
+// Qt's messages while the application object is made: kept back, so that a missing display
+// is said in one line of ours instead of the platform plugin's several, and given on as usual
+// once the display is open.
+QtMessageHandler qtHandler = nullptr;
+QList<std::pair<QtMsgType, QString>> heldMessages;
+QString fatalLine;          // what to say when the display cannot be opened; empty: say nothing more
+int fatalExitCode = EXIT_FAILURE;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) {
+    heldMessages.append({type, message});
+    return;
+  }
+  // Qt cannot go on without its platform: end here, before it aborts.
+  if (!fatalLine.isEmpty()) Fail(fatalLine);
+  std::_Exit(fatalExitCode);
+}
+
+// The application object on the display, or the program's end with `exitCode` and one line
+// (`noDisplay`, unless it is empty) when there is none.
+std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv, const QString& noDisplay, int exitCode) {
+  fatalLine = noDisplay;
+  fatalExitCode = exitCode;
+  qtHandler = qInstallMessageHandler(HoldMessage);
+  auto app = std::make_unique<QApplication>(argc, argv);
+  qInstallMessageHandler(qtHandler);
+  for (const auto& [type, message] : std::as_const(heldMessages)) {
+    qtHandler ? qtHandler(type, QMessageLogContext(), message) : qt_message_output(type, QMessageLogContext(), message);
+  }
+  heldMessages.clear();
+  return app;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +214,33 @@ int main(int argc, char** argv) {
   const Options& options = std::get<Options>(read);
 
   CatchStopSignals();
+  // A bad origin is said before any window; a bad configuration file is shown in a message
+  // box as well, for a user who started the program from the desktop's menu.
+  brenvik::SiteChoice choice;
+  if (!options.demo) {
+    choice = brenvik::ChooseConfiguredSite(options.origins, brenvik::ProcessEnvironment());
+    if (!choice.site) Fail(QString::fromStdString(choice.error));
+    if (!choice.site && !choice.badFile) return kBadUsage;
+  }
+
+  UseOurFontAliases();
+  const std::unique_ptr<QApplication> app =
+      OpenDisplay(argc, argv,
+                  choice.badFile ? QString()
+                                 : QStringLiteral("no display to open the window on (DISPLAY and WAYLAND_DISPLAY "
+                                                  "are not set, or cannot be reached)"),
+                  choice.badFile ? kBadUsage : EXIT_FAILURE);
+  QApplication::setApplicationName(QStringLiteral("brenvik"));
+  QApplication::setApplicationVersion(QStringLiteral(BRENVIK_VERSION));
+  QApplication::setDesktopFileName(QStringLiteral("io.github.brenvik.Brenvik"));
+  if (choice.badFile) {
+    const std::unique_ptr<QMessageBox> box = brenvik::ConfigurationErrorBox(QString::fromStdString(choice.error));
+    QuitOnStopSignals(*app, [&box] { box->done(QMessageBox::Close); });
+    box->exec();
+    return kBadUsage;
+  }
+  QuitOnStopSignals(*app);
+
   // The demo's site outlives the window: it is stopped when main returns.
   brenvik::demo::SampleSite demoSite;
   brenvik::Site site;
@@ -178,20 +253,8 @@ int main(int argc, char** argv) {
     Say(stdout, QStringLiteral("brenvik: the sample site runs on %1/ until the window closes\n")
                     .arg(QString::fromStdString(demoSite.Origin())));
   } else {
-    const brenvik::SiteChoice choice = brenvik::ChooseSite(options.origins, brenvik::ProcessEnvironment());
-    if (!choice.site) {
-      Fail(QString::fromStdString(choice.error));
-      return kBadUsage;
-    }
     site = *choice.site;
   }
-
-  UseOurFontAliases();
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("brenvik"));
-  QApplication::setApplicationVersion(QStringLiteral(BRENVIK_VERSION));
-  QApplication::setDesktopFileName(QStringLiteral("io.github.brenvik.Brenvik"));
-  QuitOnStopSignals(app);
 
   std::unique_ptr<brenvik::MainWindow> window;
   try {

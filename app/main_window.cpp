@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QUrl>
 
+#include "app/accessibility.h"
 #include "app/fonts.h"
 #include "app/gbk_qstring.h"
 #include "app/label.h"
@@ -164,7 +165,9 @@ MainWindow::MainWindow(const Site& site, DownloadsFactory downloads, QWidget* pa
   setWindowTitle(Utf8(layout::kTitle));
   setWindowIcon(IconFromIcoFile(ProgramIcon()));
   setFixedSize(kClientWidth, kClientHeight);
+  UseFormReadingOrder();
   BuildControls();
+  DescribeForScreenReaders(this);
   WatchKeys();
 }
 
@@ -296,6 +299,11 @@ W* MainWindow::Control(std::string_view name) const {
 Text MainWindow::EditText(std::string_view edit) const {
   const auto* box = Control<QLineEdit>(edit);
   return box ? GbkFromQString(box->text()) : Text();
+}
+
+std::string MainWindow::EditTextUtf8(std::string_view edit) const {
+  const auto* box = Control<QLineEdit>(edit);
+  return box ? box->text().toStdString() : std::string();
 }
 
 void MainWindow::SetEditText(std::string_view edit, const Text& text) {

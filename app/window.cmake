@@ -1,5 +1,7 @@
 # The window, its controls, the themed look and the labels; the program is main.cpp alone.
 add_library(brenvik_app STATIC
+  accessibility.cpp
+  accessibility.h
   fonts.cpp
   fonts.h
   gbk_qstring.cpp
@@ -9,6 +11,8 @@ add_library(brenvik_app STATIC
   main_window.cpp
   main_window.h
   query_runner.cpp
+  startup_message.cpp
+  startup_message.h
   query_runner.h
   theme.cpp
   theme.h)

@@ -121,15 +121,24 @@ std::string HelpText() {
       "Environment:\n"
       "  BRENVIK_STATS_ORIGIN  The statistics site's origin when --stats-origin is not given.\n"
       "  BRENVIK_IMAGE_ORIGIN  The image server's origin when --image-origin is not given.\n"
-      "With neither option nor variable, the sample site on http://127.0.0.1:" +
+      "\n"
+      "Configuration file:\n"
+      "  $XDG_CONFIG_HOME/brenvik/brenvik.conf (~/.config/brenvik/brenvik.conf when\n"
+      "  XDG_CONFIG_HOME is not set), read when neither option nor variable gives an\n"
+      "  origin; shared with the brenvik window. Lines \"stats-origin = URL\" and\n"
+      "  \"image-origin = URL\", # comments and blank lines. With no option, variable or\n"
+      "  file, the sample site on http://127.0.0.1:" +
       std::to_string(kSampleSitePort) +
-      ".\n"
+      " (try --demo).\n"
       "\n"
       "Exit status:\n"
       "  0  the player was found\n"
       "  1  the player was not found\n"
-      "  2  bad usage: an unknown option or server, a bad origin, no NAME\n"
-      "  3  the detail page could not be downloaded (no answer, or an empty one)\n";
+      "  2  bad usage: an unknown option or server, a bad origin, a bad configuration\n"
+      "     file, no NAME or a bad one (nothing is sent)\n"
+      "  3  the detail page could not be downloaded: no answer, a broken or empty one,\n"
+      "     or a server error (status 500 or more)\n"
+      "  4  standard output could not be written\n";
   return text;
 }
 

@@ -15,7 +15,8 @@ namespace brenvik::cli {
 
 // The program's arguments after its name, in UTF-8.
 [[nodiscard]] std::vector<std::string> ProgramArguments(int argc, char** argv);
-// Writes the UTF-8 `text` to `to` (stdout or stderr) and flushes it.
-void WriteText(std::FILE* to, std::string_view text);
+// Writes the UTF-8 `text` to `to` (stdout or stderr) and flushes it; false when the write or
+// the flush failed (errno then says why, where the system sets it).
+[[nodiscard]] bool WriteText(std::FILE* to, std::string_view text);
 
 }  // namespace brenvik::cli

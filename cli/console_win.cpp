@@ -40,7 +40,7 @@ std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/) {
   return out;
 }
 
-void WriteText(std::FILE* to, std::string_view text) {
+bool WriteText(std::FILE* to, std::string_view text) {
   const HANDLE handle = GetStdHandle(to == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode)) {
@@ -50,15 +50,15 @@ void WriteText(std::FILE* to, std::string_view text) {
     for (std::size_t at = 0; at < wide.size(); at += written) {
       if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(wide.size() - at), &written, nullptr) ||
           written == 0) {
-        break;
+        return false;
       }
     }
-    return;
+    return true;
   }
   // A pipe or a file: the bytes as they are, "\n" not made "\r\n".
   _setmode(_fileno(to), _O_BINARY);
-  std::fwrite(text.data(), 1, text.size(), to);
-  std::fflush(to);
+  const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size();
+  return std::fflush(to) == 0 && written;
 }
 
 }  // namespace brenvik::cli

@@ -61,6 +61,10 @@ nlohmann::ordered_json JsonReport(const QueryRequest& request, const QueryResult
   out["name"] = Utf8(request.playerName);
   out["server"] = Utf8(request.serverEntry);
   out["address"] = Utf8(request.address);
+  if (result.pageDownload.Failed()) {
+    out["error"] = result.pageDownload.reason;
+    return out;
+  }
   out["found"] = page.Found();
   out["status"] = Utf8(StatusText(result.avatar, result.promo));
   if (!page.Found()) {
@@ -99,6 +103,15 @@ nlohmann::ordered_json JsonReport(const QueryRequest& request, const QueryResult
   out["games"] = games;
   if (result.firstIconAgain && !trusted) out["gamesNote"] = Utf8(Messages().noData);
   return out;
+}
+
+std::string FailureLine(const QueryResult& result) {
+  std::string line = "no page from the statistics site " + result.statsOrigin + ": " + result.pageDownload.reason;
+  if (result.statsOriginDefault) {
+    line += " (no site is configured: try --demo, or set --stats-origin, BRENVIK_STATS_ORIGIN or stats-origin in the "
+            "configuration file)";
+  }
+  return line;
 }
 
 }  // namespace brenvik::cli

@@ -22,6 +22,13 @@ namespace brenvik::cli {
 // the window writes the statistics; "games" holds a {"iconUrl", "result"} object for each
 // game whose icon cell the page has, "result" null where the window writes no line;
 // "gamesNote" is there when the icon check fails (the window's no-data message).
+// A page that could not be downloaded gives {"name", "server", "address", "error"}, the error
+// in a few English words.
 [[nodiscard]] nlohmann::ordered_json JsonReport(const QueryRequest& request, const QueryResult& result);
+
+// The one line for standard error when the page could not be downloaded: the reason, the
+// statistics site's origin and, when nothing configured it, how to.
+// Example: "no page from the statistics site http://stats.example: HTTP 503"
+[[nodiscard]] std::string FailureLine(const QueryResult& result);
 
 }  // namespace brenvik::cli

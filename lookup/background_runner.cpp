@@ -25,7 +25,7 @@ void BackgroundRunner::Cancel() {
 }
 
 bool BackgroundRunner::StartQuery() {
-  if (busy_ || cancel_) return false;
+  if (busy_ || cancel_ || !NameAccepted(form_, site_)) return false;
   busy_ = true;
   queried_ = true;
   if (queryWorker_.joinable()) queryWorker_.join();  // the last query's worker has posted and ended

@@ -43,7 +43,8 @@ class BackgroundRunner {
   BackgroundRunner(const BackgroundRunner&) = delete;
   BackgroundRunner& operator=(const BackgroundRunner&) = delete;
 
-  // Starts a query unless one is running; false when one is.
+  // Starts a query unless one is running or the typed name may not be sent (NameAccepted
+  // then says why in the form); false when none starts.
   bool StartQuery();
   [[nodiscard]] bool Busy() const { return busy_; }
   // Downloads the promotional picture into the avatar box, unless a query starts before it

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include <string>
+
+#include "text/codepage.h"
 #include "text/text.h"
 
 namespace brenvik {
@@ -15,6 +18,9 @@ class Form {
   virtual ~Form() = default;
   // The whole current text of an edit box.
   virtual Text EditText(std::string_view edit) const = 0;
+  // The same in UTF-8, before anything is lost to GBK: a window whose boxes hold Unicode
+  // gives it as typed, so that a character GBK lacks can be named instead of sent as "?".
+  virtual std::string EditTextUtf8(std::string_view edit) const { return AnsiToUtf8(EditText(edit)); }
   // Replaces the whole text of an edit box.
   virtual void SetEditText(std::string_view edit, const Text& text) = 0;
   // Caret to the end, `text` inserted there.

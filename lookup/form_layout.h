@@ -171,6 +171,39 @@ inline constexpr std::array<std::string_view, 7> kInfoGroupStacking = {
 inline constexpr std::array<std::string_view, 3> kTabOrder = {names::kNameBox, names::kQueryButton,
                                                              names::kServerList};
 
+// For screen readers. A prompt that names the control beside it (its buddy), so that the
+// control is read with the prompt's caption as its name.
+struct Buddy {
+  std::string_view label;
+  std::string_view control;
+};
+inline constexpr std::array<Buddy, 2> kBuddies = {{{kNamePrompt, names::kNameBox}, {kServerPrompt, names::kServerList}}};
+
+// The name, and where it helps a description, of the controls that show no text of their own.
+struct AccessibleText {
+  std::string_view control;
+  std::string_view name;
+  std::string_view description;  // "" for none
+};
+inline constexpr std::array<AccessibleText, 7> kAccessibleTexts = {{
+    {names::kAvatarBox, "头像", ""},
+    {names::kIconBoxes[0], "第1场英雄", ""},
+    {names::kIconBoxes[1], "第2场英雄", ""},
+    {names::kIconBoxes[2], "第3场英雄", ""},
+    {names::kIconBoxes[3], "第4场英雄", ""},
+    {names::kIconBoxes[4], "第5场英雄", ""},
+    {names::kLinkIcon, "作者主页", "在浏览器中打开作者主页 http://brenvik.github.io/"},
+}};
+static_assert(kAccessibleTexts[6].description.ends_with(kAuthorPage), "the link says where it goes");
+
+// The order a screen reader goes through the window's own controls: each prompt before what
+// it names, the game lines 1 to 5. The stacking above decides only what covers what, and a
+// front end whose accessibility follows its stacking reorders for this.
+inline constexpr std::array<std::string_view, 12> kWindowReadingOrder = {
+    kNamePrompt,         names::kNameBox,         kServerPrompt,  names::kServerList,
+    names::kQueryButton, names::kLinkIcon,        kInfoGroup,             names::kResultLabels[0],
+    names::kResultLabels[1], names::kResultLabels[2], names::kResultLabels[3], names::kResultLabels[4]};
+
 // The control named `name`, if the form has one.
 constexpr std::optional<Control> FindControl(std::string_view name) {
   for (const Control& control : kControls)

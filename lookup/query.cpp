@@ -16,6 +16,7 @@ QueryOutcome RunQuery(Form& form, const Site& site, const Fetcher& fetch) {
 }
 
 void OnQueryClicked(Form& form, const Site& site) {
+  if (!NameAccepted(form, site)) return;
   NetworkDownloads downloads;
   RunQuery(form, site, downloads);
 }

@@ -25,7 +25,8 @@ QueryOutcome RunQuery(Form& form, const Site& site, Downloads& downloads);
 using Fetcher = std::function<Bytes(const Text& address)>;
 QueryOutcome RunQuery(Form& form, const Site& site, const Fetcher& fetch);
 
-// The query button's handler with the real downloads: reads the name and server, downloads
+// The query button's handler with the real downloads: checks the name (NameAccepted; a name
+// that may not be sent ends it there), reads the name and server, downloads
 // the player's detail page and the pictures it names (side by side) and fills the window.
 void OnQueryClicked(Form& form, const Site& site);
 

@@ -1,6 +1,7 @@
 #include "lookup/query_stages.h"
 
 #include "lookup/form_layout.h"
+#include "lookup/name_check.h"
 #include "lookup/not_found_picture.h"
 #include "lookup/texts.h"
 #include "text/between.h"
@@ -21,6 +22,15 @@ Text DetailPageAddress(const Site& site, const Text& playerName, const Text& ser
                     playerNameEncoded);
 }
 
+bool NameAccepted(Form& form, const Site& site) {
+  const Text serverEntry = form.ComboItemText(names::kServerList, form.ComboSelection(names::kServerList));
+  const std::optional<NameProblem> problem = CheckName(form.EditTextUtf8(names::kNameBox), site, serverEntry);
+  if (!problem) return true;
+  form.SetTextColour(names::kProfileLabel, layout::kRed);
+  form.SetCaption(names::kProfileLabel, problem->Chinese());
+  return false;
+}
+
 QueryRequest BeginQuery(Form& form, const Site& site) {
   QueryRequest request;
   form.SetEditText(names::kHeroCollector, {});
@@ -32,13 +42,15 @@ QueryRequest BeginQuery(Form& form, const Site& site) {
 
 QueryResult FetchQuery(const QueryRequest& request, const Site& site, Downloads& downloads) {
   QueryResult result;
+  result.statsOrigin = site.statsOrigin;
+  result.statsOriginDefault = site.statsOriginDefault;
   const Downloads::Ticket pageTicket = downloads.Start(request.address);
   const Downloads::Ticket promoTicket = downloads.Start(site.promoUrl, {.kind = FetchKind::kPicture});
   {
     result.pageDownload = downloads.TakeResult(pageTicket);
     Bytes body = std::move(result.pageDownload.body);
     result.pageArrived = !body.empty();
-    result.page = CutPage(std::move(body));
+    if (!result.pageDownload.Failed()) result.page = CutPage(std::move(body));
   }  // the page's bytes are not needed past its decoding
 
   const PageValues& page = result.page;
@@ -73,6 +85,14 @@ void ShowQuery(Form& form, const QueryResult& result) {
 
   // Avatar and status line: the status compares the avatar box with the promotional picture.
   form.SetPicture(names::kAvatarBox, result.avatar);
+  if (result.pageDownload.Failed()) {
+    form.SetCaption(names::kStatusLabel, messages.failed);
+    form.SetTextColour(names::kProfileLabel, layout::kRed);
+    form.SetCaption(names::kProfileLabel,
+                    FailureMessage(result.pageDownload, result.statsOrigin, result.statsOriginDefault));
+    form.SetPicture(names::kAvatarBox, NotFoundPicture());
+    return;
+  }
   form.SetCaption(names::kStatusLabel, StatusText(form.Picture(names::kAvatarBox), result.promo));
 
   if (!page.Found()) {

@@ -55,9 +55,36 @@ bool IsPort(std::string_view port) {
   return value >= 1 && value <= 65535;
 }
 
-// `value` in double quotes, control bytes and the quote escaped, so that the message stays on
-// one line whatever the value holds.
-std::string Quoted(std::string_view value) {
+// One origin: its option, else its variable, else the file's setting, else the default.
+std::optional<Text> ChooseOrigin(const std::optional<std::string>& option, const char* optionName,
+                                 const char* variable, const Environment& environment,
+                                 const std::optional<std::string>& setting, std::string& error,
+                                 bool* defaulted = nullptr) {
+  std::string_view value;
+  std::string source = optionName;
+  if (option) {
+    value = *option;
+  } else if (const char* set = environment(variable); set != nullptr && *set != '\0') {
+    value = set;
+    source = variable;
+  } else if (setting) {
+    value = *setting;
+    source = "setting " + std::string(optionName + 2) + " of the configuration file";
+  } else {
+    if (defaulted != nullptr) *defaulted = true;
+    return DefaultOrigin();
+  }
+  std::optional<Text> origin = ParseOrigin(value);
+  if (!origin) {
+    error = "bad " + source + " " + QuotedValue(value) +
+            ": an origin is http:// or https://, a host and an optional port";
+  }
+  return origin;
+}
+
+}  // namespace
+
+std::string QuotedValue(std::string_view value) {
   std::string out = "\"";
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
@@ -75,36 +102,17 @@ std::string Quoted(std::string_view value) {
   return out + "\"";
 }
 
-// One origin: its option, else its variable, else the default.
-std::optional<Text> ChooseOrigin(const std::optional<std::string>& option, const char* optionName,
-                                 const char* variable, const Environment& environment, std::string& error) {
-  std::string_view value;
-  const char* source = optionName;
-  if (option) {
-    value = *option;
-  } else if (const char* set = environment(variable); set != nullptr && *set != '\0') {
-    value = set;
-    source = variable;
-  } else {
-    return DefaultOrigin();
-  }
-  std::optional<Text> origin = ParseOrigin(value);
-  if (!origin) {
-    error = std::string("bad ") + source + " " + Quoted(value) +
-            ": an origin is http:// or https://, a host and an optional port";
-  }
-  return origin;
-}
-
-}  // namespace
-
 Text DefaultOrigin() { return "http://127.0.0.1:" + std::to_string(kSampleSitePort); }
 
 Site SiteAt(const Text& statsOrigin, const Text& imageOrigin) {
   return Site{statsOrigin, ConcatText(imageOrigin, kPromoPath)};
 }
 
-Site DefaultSite() { return SiteAt(DefaultOrigin(), DefaultOrigin()); }
+Site DefaultSite() {
+  Site site = SiteAt(DefaultOrigin(), DefaultOrigin());
+  site.statsOriginDefault = true;
+  return site;
+}
 
 std::optional<Text> ParseOrigin(std::string_view text) {
   std::string scheme;
@@ -138,15 +146,17 @@ Environment ProcessEnvironment() {
   return [](const char* name) -> const char* { return std::getenv(name); };
 }
 
-SiteChoice ChooseSite(const OriginOptions& options, const Environment& environment) {
+SiteChoice ChooseSite(const OriginOptions& options, const Environment& environment, const OriginOptions& file) {
   SiteChoice choice;
-  const std::optional<Text> stats =
-      ChooseOrigin(options.statsOrigin, "--stats-origin", kStatsOriginVariable, environment, choice.error);
+  bool statsDefault = false;
+  const std::optional<Text> stats = ChooseOrigin(options.statsOrigin, "--stats-origin", kStatsOriginVariable,
+                                                 environment, file.statsOrigin, choice.error, &statsDefault);
   if (!stats) return choice;
-  const std::optional<Text> image =
-      ChooseOrigin(options.imageOrigin, "--image-origin", kImageOriginVariable, environment, choice.error);
+  const std::optional<Text> image = ChooseOrigin(options.imageOrigin, "--image-origin", kImageOriginVariable,
+                                                 environment, file.imageOrigin, choice.error);
   if (!image) return choice;
   choice.site = SiteAt(*stats, *image);
+  choice.site->statsOriginDefault = statsDefault;
   return choice;
 }
 

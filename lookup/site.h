@@ -15,6 +15,9 @@ namespace brenvik {
 struct Site {
   Text statsOrigin;  // scheme, host and port of the statistics site, e.g. "http://stats.test:8080"
   Text promoUrl;     // full address of the promotional picture
+  // No option, variable or configuration file named the statistics site: it is the default,
+  // which only the sample site, when started on its own, answers.
+  bool statsOriginDefault = false;
 };
 
 // The path of the promotional picture on the image server.
@@ -32,7 +35,7 @@ inline constexpr const char* kImageOriginVariable = "BRENVIK_IMAGE_ORIGIN";
 // The statistics site and the image server at their origins (no final "/"); the promotional
 // picture's address is the image origin followed by kPromoPath.
 [[nodiscard]] Site SiteAt(const Text& statsOrigin, const Text& imageOrigin);
-// Both at DefaultOrigin().
+// Both at DefaultOrigin(), with statsOriginDefault set.
 [[nodiscard]] Site DefaultSite();
 
 // An origin is "http://" or "https://" (in any letter case), a host and an optional port, and
@@ -60,12 +63,19 @@ using Environment = std::function<const char*(const char* name)>;
 struct SiteChoice {
   std::optional<Site> site;
   std::string error;
+  bool badFile = false;  // the error is the configuration file's
 };
 
+// `value` in double quotes, control bytes, the quote and the backslash escaped, so that a
+// message that shows it stays on one line whatever it holds. Example: QuotedValue("a\nb") == "\"a\\x0Ab\"".
+[[nodiscard]] std::string QuotedValue(std::string_view value);
+
 // Each origin from its option, else from its environment variable (an empty variable counts
-// as not set), else DefaultOrigin(); every origin so chosen must pass ParseOrigin.
+// as not set), else from the configuration file's setting (`file`), else DefaultOrigin();
+// every origin so chosen must pass ParseOrigin.
 // Example: ChooseSite({.statsOrigin = "ftp://x"}, env).error ==
 //          "bad --stats-origin \"ftp://x\": an origin is http:// or https://, a host and an optional port"
-[[nodiscard]] SiteChoice ChooseSite(const OriginOptions& options, const Environment& environment);
+[[nodiscard]] SiteChoice ChooseSite(const OriginOptions& options, const Environment& environment,
+                                    const OriginOptions& file = {});
 
 }  // namespace brenvik

@@ -9,7 +9,10 @@ namespace {
 // The GBK literals of what the window shows, converted once from their UTF-8 spelling here.
 struct Captions {
   LookupMessages messages{Utf8ToAnsi("正在查询，请稍候！！！"), Utf8ToAnsi("恭喜，以查询到结果！BY：Torvane"),
-                          Utf8ToAnsi("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！"), Utf8ToAnsi("暂无数据！！！")};
+                          Utf8ToAnsi("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！"), Utf8ToAnsi("暂无数据！！！"),
+                          Utf8ToAnsi("查询失败，无法连接战绩网站！")};
+  Text failureHead = Utf8ToAnsi("\r\n\r\n    无法连接战绩网站：");
+  Text failureHint = Utf8ToAnsi("\r\n    未设置网站地址：请写入配置文件，或试用 brenvik --demo");
   Text profileLevel = Utf8ToAnsi("\r\n玩家等级：");
   Text profileLikes = Utf8ToAnsi("级  被赞：");
   Text profilePower = Utf8ToAnsi("次  战斗力：");
@@ -35,6 +38,30 @@ constexpr int kStatisticsCells = 15;
 }  // namespace
 
 const LookupMessages& Messages() { return GbkCaptions().messages; }
+
+Text FailureWords(const FetchResult& download) {
+  switch (download.failure) {
+    case FetchFailure::kNone: return {};
+    case FetchFailure::kNotSent: return Utf8ToAnsi("地址无法使用");
+    case FetchFailure::kNotAllowed: return Utf8ToAnsi("地址不允许访问");
+    case FetchFailure::kHostNotFound: return Utf8ToAnsi("找不到主机");
+    case FetchFailure::kConnectionRefused: return Utf8ToAnsi("连接被拒绝");
+    case FetchFailure::kTimedOut: return Utf8ToAnsi("连接超时");
+    case FetchFailure::kTls: return Utf8ToAnsi("安全连接失败");
+    case FetchFailure::kBrokenOff: return Utf8ToAnsi("连接中断，页面不完整");
+    case FetchFailure::kCapReached: return Utf8ToAnsi("页面过大");
+    case FetchFailure::kEmptyAnswer: return Utf8ToAnsi("没有收到任何数据");
+    case FetchFailure::kServerError: return ConcatText(Utf8ToAnsi("网站返回错误 "), std::to_string(download.status));
+    case FetchFailure::kCancelled: return Utf8ToAnsi("查询已取消");
+    case FetchFailure::kOther: break;
+  }
+  return Utf8ToAnsi("下载失败");
+}
+
+Text FailureMessage(const FetchResult& download, const Text& origin, bool nothingConfigured) {
+  const Captions& c = GbkCaptions();
+  return ConcatText(c.failureHead, FailureWords(download), "\r\n    ", origin, nothingConfigured ? c.failureHint : Text());
+}
 
 const Text& StatusText(const Bytes& avatarShown, const Bytes& promo) {
   return BytesEquals(avatarShown, promo) ? Messages().stillWaiting : Messages().found;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "lookup/page.h"
+#include "net/fetch_result.h"
 #include "text/text.h"
 
 namespace brenvik {
@@ -17,8 +18,15 @@ struct LookupMessages {
   Text found;         // status: an avatar of the player's own
   Text notFound;      // the red message of 标签3
   Text noData;        // 标签7 when the games are not trusted
+  Text failed;        // status: the detail page could not be downloaded
 };
 [[nodiscard]] const LookupMessages& Messages();
+
+// A download's failure in a few words, e.g. 连接被拒绝, 网站返回错误 503.
+[[nodiscard]] Text FailureWords(const FetchResult& download);
+// 标签3's red message for a detail page that could not be downloaded from `origin`: the
+// reason, the origin on a line of its own and, when nothing configured it, how to set one.
+[[nodiscard]] Text FailureMessage(const FetchResult& download, const Text& origin, bool nothingConfigured);
 
 // The status line for a result whose avatar box now holds `avatarShown`.
 [[nodiscard]] const Text& StatusText(const Bytes& avatarShown, const Bytes& promo);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "net/address_rule.h"
+#include "net/page_fetch.h"
 #include "net/page_fetch_internal.h"
 
 namespace brenvik {
@@ -35,7 +36,7 @@ constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows N
 constexpr std::size_t kHostLimit = 256;
 constexpr std::size_t kUserLimit = 128;
 constexpr std::size_t kPasswordLimit = 128;
-constexpr std::size_t kPathLimit = 2048;
+constexpr std::size_t kPathLimit = kLongestRequestTarget + 1;
 
 // The process-wide session: libcurl's global state, set up by the first download that needs
 // it and kept to the end of the process. A failed set-up is tried again by the next call.

@@ -9,3 +9,6 @@ brenvik_add_qttest(window_tests
 # The window's fonts against the fontconfig file that ships with the program.
 brenvik_add_qttest(fonts_test SOURCES fonts_test.cpp LIBS brenvik::app)
 target_compile_definitions(fonts_test PRIVATE BRENVIK_FONTS_CONF="${PROJECT_SOURCE_DIR}/app/fonts/brenvik-fonts.conf")
+
+# The window as screen readers see it, names refused before sending, a refused connection.
+brenvik_add_qttest(window_access_test SOURCES window_access_test.cpp LIBS brenvik::app brenvik::test_support)

@@ -8,6 +8,7 @@
 #include "lookup/site.h"
 #include "net/page_fetch.h"
 #include "tests/cli/program_run.h"
+#include "tests/support/temp_directory.h"
 
 namespace brenvik {
 namespace {
@@ -21,7 +22,10 @@ const EnvironmentChanges kNoDisplay = {{"DISPLAY", std::nullopt},
                                        {"WAYLAND_DISPLAY", std::nullopt},
                                        {"QT_QPA_PLATFORM", std::nullopt},
                                        {"BRENVIK_STATS_ORIGIN", std::nullopt},
-                                       {"BRENVIK_IMAGE_ORIGIN", std::nullopt}};
+                                       {"BRENVIK_IMAGE_ORIGIN", std::nullopt},
+                                       // and no configuration file: no base directory to find one in
+                                       {"XDG_CONFIG_HOME", std::nullopt},
+                                       {"HOME", std::nullopt}};
 
 EnvironmentChanges NoDisplayAnd(const EnvironmentChanges& more) {
   EnvironmentChanges env = kNoDisplay;
@@ -57,6 +61,44 @@ TEST(BrenvikProgram, BadUsageEndsWithExitTwoAndOneLineBeforeAnyWindow) {
     EXPECT_EQ(run.err, row.err);
     EXPECT_EQ(run.out, "") << row.err;
   }
+}
+
+TEST(BrenvikProgram, NoDisplayIsOneLineAndExitOne) {
+  const std::string line =
+      "brenvik: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set, or cannot be reached)\n";
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--demo"}}) {
+    const ProgramRun run = RunProgram(BRENVIK_PROGRAM, arguments, kNoDisplay);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, line);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(BrenvikProgram, ABadConfigurationFileIsNamedAndEndsWithExitTwo) {
+  testing::TempDirectory config;
+  const std::string file = config.WriteConfig("stats-origin = http://stats.test\nstats-origin = http://x.test\n");
+  const std::string line = "brenvik: " + file + ", line 2: stats-origin is set again (first on line 1)\n";
+  // Without a display the line is all there is.
+  const ProgramRun run = RunProgram(BRENVIK_PROGRAM, {}, NoDisplayAnd({{"XDG_CONFIG_HOME", config.Path().string()}}));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, line);
+
+  // With one, the message box waits for the user; the program ends with exit code 2 when it
+  // is closed (here: by SIGTERM, which ends every event loop).
+  testing::RunningProgram shown(BRENVIK_PROGRAM, {},
+                                NoDisplayAnd({{"XDG_CONFIG_HOME", config.Path().string()}, {"QT_QPA_PLATFORM", "offscreen"}}));
+  EXPECT_FALSE(shown.ReadLine(std::chrono::milliseconds(1500)));  // still running, the box open
+  shown.Signal(SIGTERM);
+  const ProgramRun closed = shown.Wait(std::chrono::seconds(10));
+  EXPECT_EQ(closed.exitCode, 2);
+  EXPECT_EQ(closed.err.rfind(line, 0), 0u) << closed.err;
+
+  // --demo needs no origin and reads no file.
+  testing::RunningProgram demo(BRENVIK_PROGRAM, {"--demo"},
+                               NoDisplayAnd({{"XDG_CONFIG_HOME", config.Path().string()}, {"QT_QPA_PLATFORM", "offscreen"}}));
+  EXPECT_TRUE(demo.ReadLine(std::chrono::seconds(10)));
+  demo.Signal(SIGTERM);
+  EXPECT_EQ(demo.Wait(std::chrono::seconds(10)).exitCode, 0);
 }
 
 TEST(BrenvikProgram, HelpAndVersionNeedNoDisplay) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "lookup/site.h"
+#include "net/page_fetch.h"
 #include "tests/cli/program_run.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/temp_directory.h"
 #include "demo/sample_site.h"
 
 namespace brenvik {
@@ -32,7 +34,9 @@ class LookupCommand : public ::testing::Test {
 
   // brenvik-lookup pointed at the sample site through the environment.
   static ProgramRun Lookup(const std::vector<std::string>& arguments, const EnvironmentChanges& more = {}) {
-    EnvironmentChanges env = {{"BRENVIK_STATS_ORIGIN", site_->Origin()}, {"BRENVIK_IMAGE_ORIGIN", site_->Origin()}};
+    // No configuration file of the user's: no base directory to find one in.
+    EnvironmentChanges env = {{"BRENVIK_STATS_ORIGIN", site_->Origin()}, {"BRENVIK_IMAGE_ORIGIN", site_->Origin()},
+                              {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", std::nullopt}};
     env.insert(env.end(), more.begin(), more.end());
     return RunProgram(BRENVIK_LOOKUP, arguments, env);
   }
@@ -97,25 +101,95 @@ TEST_F(LookupCommand, OriginsThatCannotBeSentAreUsageErrors) {
   }
 }
 
-TEST_F(LookupCommand, PageThatCannotBeDownloadedIsThree) {
-  // Nobody listens; or a site that answers with an empty body.
-  testing::LoopbackServer empty([](const std::string&, int fd) {
-    testing::SendAnswer(fd, 200, {{"Content-Length", "0"}}, "");
-  });
-  const std::string nobody = "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
-  for (const std::string& stats : {nobody, empty.Url("")}) {
-    const ProgramRun run = Lookup({"--json", "--stats-origin", stats, "青石过客R2"});
-    EXPECT_EQ(run.exitCode, 3) << stats;
-    EXPECT_EQ(run.err.rfind("brenvik-lookup: the detail page could not be downloaded from " + stats +
-                                "/playerDetail.php?serverName=",
-                            0),
-              0u)
-        << run.err;
-    // What the window would show all the same: not found.
-    const nlohmann::json json = Json(run);
-    EXPECT_EQ(json["found"], false) << run.out;
-    EXPECT_TRUE(json["profile"].is_null()) << run.out;
+TEST_F(LookupCommand, PageThatCannotBeDownloadedIsThreeWithItsReasonAndNoReport) {
+  const std::string head = "<a href=\"/\"><img src=\"/a.bmp\" /></a><em>30</em>";  // found, were it whole
+  const struct {
+    const char* what;
+    testing::LoopbackServer::Handler serve;  // null: nobody listens
+    std::string reason;
+  } rows[] = {
+      {"refused", nullptr, "connection refused"},
+      {"an empty 503", [](const std::string&, int fd) { testing::SendAnswer(fd, 503, {{"Content-Length", "0"}}, ""); },
+       "HTTP 503"},
+      {"an empty 200", [](const std::string&, int fd) { testing::SendAnswer(fd, 200, {{"Content-Length", "0"}}, ""); },
+       "empty answer"},
+      {"cut before its Content-Length",
+       [&](const std::string&, int fd) { testing::SendAnswer(fd, 200, {{"Content-Length", "5000"}}, head); },
+       "answer cut short: " + std::to_string(head.size()) + " of 5000 bytes"},
+      {"at the cap",
+       [&](const std::string&, int fd) { testing::SendAnswer(fd, 200, {}, head + std::string(65u << 20, 'x')); },
+       "larger than the 64 MiB a page may have"},
+  };
+  for (const auto& row : rows) {
+    std::unique_ptr<testing::LoopbackServer> server;
+    std::string stats = "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+    if (row.serve) {
+      server = std::make_unique<testing::LoopbackServer>(row.serve);
+      stats = server->Url("");
+    }
+    const std::string line = "brenvik-lookup: no page from the statistics site " + stats + ": " + row.reason + "\n";
+    const ProgramRun text = Lookup({"--stats-origin", stats, "青石过客R2"});
+    EXPECT_EQ(text.exitCode, 3) << row.what;
+    EXPECT_EQ(text.out, "") << row.what;
+    EXPECT_EQ(text.err, line) << row.what;
+
+    const ProgramRun json = Lookup({"--json", "--stats-origin", stats, "青石过客R2"});
+    EXPECT_EQ(json.exitCode, 3) << row.what;
+    EXPECT_EQ(json.err, line) << row.what;
+    const nlohmann::ordered_json expected = {
+        {"name", "青石过客R2"},
+        {"server", "艾欧尼亚(电信一)"},
+        {"address", stats + "/playerDetail.php?serverName=%E7%94%B5%E4%BF%A1%E4%B8%80&playerName="
+                            "%E9%9D%92%E7%9F%B3%E8%BF%87%E5%AE%A2%52%32"},
+        {"error", row.reason}};
+    EXPECT_EQ(nlohmann::ordered_json::parse(json.out, nullptr, false), expected) << row.what << ": " << json.out;
   }
+}
+
+TEST_F(LookupCommand, NothingConfiguredAndNothingAnsweringGivesTheHint) {
+  const std::string origin = DefaultOrigin();
+  if (!PageFetch(origin + "/").empty()) GTEST_SKIP() << "something answers at " << origin;
+  const ProgramRun run = RunProgram(BRENVIK_LOOKUP, {"青石过客R2"},
+                                    {{"BRENVIK_STATS_ORIGIN", std::nullopt}, {"BRENVIK_IMAGE_ORIGIN", std::nullopt},
+                                     {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", std::nullopt}});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "brenvik-lookup: no page from the statistics site " + origin +
+                         ": connection refused (no site is configured: try --demo, or set --stats-origin, "
+                         "BRENVIK_STATS_ORIGIN or stats-origin in the configuration file)\n");
+}
+
+TEST_F(LookupCommand, EveryNameCheckIsTwoAndSendsNothing) {
+  testing::LoopbackServer watch([](const std::string&, int fd) {
+    testing::SendAnswer(fd, 200, {}, "<html></html>");
+  });
+  const std::string longName(700, 'a');  // 2,100 bytes encoded
+  const struct {
+    std::string name;
+    std::string problem;
+  } rows[] = {
+      {"", "an empty or blank name"},
+      {" \t ", "an empty or blank name"},
+      {"ab\xFF", "not UTF-8 (byte 3)"},
+      {"a\xC0\x80", "not UTF-8 (byte 2)"},             // an overlong zero
+      {"\xED\xA0\x80", "not UTF-8 (byte 1)"},          // a surrogate
+      {"青石\xF0\x9F\x98\x80", "U+1F600 \xF0\x9F\x98\x80 has no GBK form"},
+      {"김치", "U+AE40 김 has no GBK form"},
+      {longName, "too long: its address would be longer than the 2047 bytes a request may have"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = Lookup({"--stats-origin", watch.Url(""), "--", row.name});
+    EXPECT_EQ(run.exitCode, 2) << row.problem;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "brenvik-lookup: bad NAME " + QuotedValue(row.name) + ": " + row.problem + "\n");
+  }
+  EXPECT_EQ(watch.ConnectionCount(), 0);
+  // Spaces around a name are kept and sent, as the window sends them; a name just short of
+  // the limit is sent.
+  EXPECT_EQ(Lookup({"--json", "--stats-origin", watch.Url(""), " 青石 "}).exitCode, 1);
+  EXPECT_EQ(Lookup({"--stats-origin", watch.Url(""), std::string(600, 'a')}).exitCode, 1);
+  EXPECT_EQ(watch.ConnectionCount(), 2);
+  EXPECT_NE(watch.Requests()[0].find("playerName=%20%E9%9D%92%E7%9F%B3%20 "), std::string::npos) << watch.Requests()[0];
 }
 
 TEST_F(LookupCommand, ServerByEntryOrShortNameAsksForTheSameAddress) {
@@ -159,6 +233,39 @@ TEST_F(LookupCommand, DemoFindsTheSamplePlayerWithNoOtherSite) {
   EXPECT_EQ(json["profile"]["level"], "30");
   EXPECT_EQ(json["address"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u);
   EXPECT_EQ(json["address"].get<std::string>().find(nobody), std::string::npos);
+}
+
+TEST_F(LookupCommand, TheConfigurationFileNamesTheSiteAndABadOneIsTwo) {
+  testing::TempDirectory config;
+  const EnvironmentChanges fromFile = {{"XDG_CONFIG_HOME", config.Path().string()},
+                                       {"BRENVIK_STATS_ORIGIN", std::nullopt},
+                                       {"BRENVIK_IMAGE_ORIGIN", std::nullopt}};
+  config.WriteConfig("# the sample site\nstats-origin = " + site_->Origin() + "\nimage-origin = " + site_->Origin() + "\n");
+  const ProgramRun found = RunProgram(BRENVIK_LOOKUP, {"--json", "青石过客R2"}, fromFile);
+  EXPECT_EQ(found.exitCode, 0) << found.err;
+  EXPECT_EQ(Json(found)["address"].get<std::string>().rfind(site_->Origin() + "/playerDetail.php?", 0), 0u);
+
+  const std::string file = config.WriteConfig("stats-origin = " + site_->Origin() + "\nimage_origin = x\n");
+  const ProgramRun bad = RunProgram(BRENVIK_LOOKUP, {"青石过客R2"}, fromFile);
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_EQ(bad.err, "brenvik-lookup: " + file +
+                         ", line 2: unknown setting \"image_origin\" (the settings are stats-origin and image-origin)\n");
+  EXPECT_EQ(bad.out, "");
+}
+
+TEST_F(LookupCommand, OutputThatCannotBeWrittenIsFour) {
+  // Standard output on /dev/full: every write fails with ENOSPC.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"青石过客R2"}, {"--json", "没有这个人"}, {"--help"}}) {
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" >/dev/full", BRENVIK_LOOKUP};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    const ProgramRun run = RunProgram("/bin/sh", shell,
+                                      {{"BRENVIK_STATS_ORIGIN", site_->Origin()},
+                                       {"BRENVIK_IMAGE_ORIGIN", site_->Origin()},
+                                       {"HOME", std::nullopt}});
+    EXPECT_EQ(run.exitCode, 4) << arguments.back();
+    EXPECT_EQ(run.err, "brenvik-lookup: standard output could not be written: No space left on device\n");
+  }
 }
 
 TEST_F(LookupCommand, HelpAndVersion) {

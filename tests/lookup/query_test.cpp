@@ -162,7 +162,9 @@ TEST(Query, NotFoundAfterFoundLeavesTheRestAsItWas) {
   RunQuery(form, kSite, site.Fetcher());
   form.ClearWrites();
   site.requests.clear();
-  form.TypeName(G("无名氏"));  // the site answers nothing for it
+  form.TypeName(G("无名氏"));  // the site answers with a page without the player
+  site.answers[DetailPageAddress(kSite, G("无名氏"), RecordingForm::ServerEntries()[0])] =
+      B("<html>no such player</html>");
   RunQuery(form, kSite, site.Fetcher());
   const std::vector<FormWrite> expected = {
       {"text", "编辑框2", ""},
@@ -179,12 +181,12 @@ TEST(Query, NotFoundAfterFoundLeavesTheRestAsItWas) {
   EXPECT_LE(site.requests.size(), 3u);
 }
 
-TEST(Query, NetworkDownShowsTheWaitingLineAndNotFound) {
+TEST(Query, NetworkDownIsAFailureNotANotFound) {
   RecordingForm form;
-  FakeSite down;  // every download fails
+  FakeSite down;  // every download fails: an empty answer
   RunQuery(form, kSite, down.Fetcher());
-  EXPECT_EQ(form.Caption("标签6"), G("正在查询，请稍候！！！"));
-  EXPECT_EQ(form.Caption("标签3"), G("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！"));
+  EXPECT_EQ(form.Caption("标签6"), G("查询失败，无法连接战绩网站！"));
+  EXPECT_EQ(form.Caption("标签3"), G("\r\n\r\n    无法连接战绩网站：没有收到任何数据\r\n    http://stats.test"));
   EXPECT_EQ(form.Colour("标签3"), 255u);
   EXPECT_EQ(form.Picture("图片框1"), NotFoundPicture());
   EXPECT_EQ(down.requests.size(), 2u);  // the page and the promotional picture; no avatar address

@@ -125,32 +125,45 @@ Environment Env(std::map<std::string, std::string> variables) {
   };
 }
 
-TEST(ChooseSite, OptionBeatsEnvironmentBeatsDefault) {
+TEST(ChooseSite, OptionBeatsEnvironmentBeatsFileBeatsDefault) {
   const std::string d = DefaultOrigin();
+  const OriginOptions file = {.statsOrigin = "http://s.file/", .imageOrigin = "http://i.file"};
   const struct {
     const char* what;
     OriginOptions options;
     std::map<std::string, std::string> env;
+    OriginOptions file;
     std::string stats, image;
   } rows[] = {
-      {"nothing given", {}, {}, d, d},
+      {"nothing given", {}, {}, {}, d, d},
       {"environment only", {}, {{"BRENVIK_STATS_ORIGIN", "http://s.env"}, {"BRENVIK_IMAGE_ORIGIN", "http://i.env/"}},
-       "http://s.env", "http://i.env"},
-      {"options only", {.statsOrigin = "http://s.opt", .imageOrigin = "https://i.opt:9"}, {}, "http://s.opt",
+       {}, "http://s.env", "http://i.env"},
+      {"options only", {.statsOrigin = "http://s.opt", .imageOrigin = "https://i.opt:9"}, {}, {}, "http://s.opt",
        "https://i.opt:9"},
       {"option over environment",
        {.statsOrigin = "http://s.opt"},
        {{"BRENVIK_STATS_ORIGIN", "http://s.env"}, {"BRENVIK_IMAGE_ORIGIN", "http://i.env"}},
-       "http://s.opt", "http://i.env"},
-      {"an empty variable is not set", {}, {{"BRENVIK_STATS_ORIGIN", ""}}, d, d},
+       {},
+       "http://s.opt",
+       "http://i.env"},
+      {"an empty variable is not set", {}, {{"BRENVIK_STATS_ORIGIN", ""}}, {}, d, d},
       {"a good option hides a bad variable", {.imageOrigin = "http://i.opt"}, {{"BRENVIK_IMAGE_ORIGIN", "nonsense"}},
-       d, "http://i.opt"},
+       {}, d, "http://i.opt"},
+      {"the file alone", {}, {}, file, "http://s.file", "http://i.file"},
+      {"the environment over the file", {}, {{"BRENVIK_STATS_ORIGIN", "http://s.env"}}, file, "http://s.env",
+       "http://i.file"},
+      {"an empty variable leaves the file", {}, {{"BRENVIK_IMAGE_ORIGIN", ""}}, file, "http://s.file", "http://i.file"},
+      {"the option over both", {.imageOrigin = "http://i.opt"}, {{"BRENVIK_IMAGE_ORIGIN", "http://i.env"}}, file,
+       "http://s.file", "http://i.opt"},
+      {"a file with one setting", {}, {}, {.imageOrigin = "http://i.file"}, d, "http://i.file"},
   };
   for (const auto& row : rows) {
-    const SiteChoice choice = ChooseSite(row.options, Env(row.env));
+    const SiteChoice choice = ChooseSite(row.options, Env(row.env), row.file);
     ASSERT_TRUE(choice.site) << row.what << ": " << choice.error;
     EXPECT_EQ(choice.site->statsOrigin, row.stats) << row.what;
     EXPECT_EQ(choice.site->promoUrl, row.image + kPromoPath) << row.what;
+    // No row names the default address itself: where it is chosen, nothing named a site.
+    EXPECT_EQ(choice.site->statsOriginDefault, row.stats == d) << row.what;
     EXPECT_EQ(choice.error, "") << row.what;
   }
 }

@@ -1,0 +1,122 @@
+#include "lookup/config_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace brenvik {
+namespace {
+
+constexpr std::string_view kBlank = " \t";
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
+bool AbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+const char* Set(const Environment& environment, const char* name) {
+  const char* value = environment(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> DefaultConfigPath(const Environment& environment, ConfigPlace place) {
+  if (place == ConfigPlace::kWindows) {
+    const char* appData = Set(environment, "APPDATA");
+    if (appData == nullptr) return std::nullopt;
+    return std::string(appData) + "\\Brenvik\\brenvik.conf";
+  }
+  if (const char* xdg = Set(environment, "XDG_CONFIG_HOME"); xdg != nullptr && AbsolutePath(xdg)) {
+    return std::string(xdg) + "/brenvik/brenvik.conf";
+  }
+  const char* home = Set(environment, "HOME");
+  if (home == nullptr) return std::nullopt;
+  return std::string(home) + "/.config/brenvik/brenvik.conf";
+}
+
+ConfigRead ParseConfig(std::string_view contents, std::string_view path) {
+  ConfigRead read;
+  if (contents.substr(0, 3) == "\xEF\xBB\xBF") contents.remove_prefix(3);
+  int statsLine = 0;
+  int imageLine = 0;
+  int number = 0;
+  for (std::size_t start = 0; start <= contents.size(); ++number) {
+    std::size_t end = contents.find('\n', start);
+    if (end == std::string_view::npos) end = contents.size();
+    std::string_view line = contents.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = Trimmed(line);
+    if (line.empty() || line.front() == '#') continue;
+
+    const auto fail = [&](const std::string& problem) {
+      read.file = {};
+      read.error = std::string(path) + ", line " + std::to_string(number + 1) + ": " + problem;
+      return read;
+    };
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      return fail(QuotedValue(line) + " is not a setting: a line is name = value, a # comment or blank");
+    }
+    const std::string_view name = Trimmed(line.substr(0, equals));
+    const std::string_view value = Trimmed(line.substr(equals + 1));
+    int* seen = nullptr;
+    std::optional<std::string>* target = nullptr;
+    if (name == kStatsOriginSetting) {
+      seen = &statsLine, target = &read.file.statsOrigin;
+    } else if (name == kImageOriginSetting) {
+      seen = &imageLine, target = &read.file.imageOrigin;
+    } else {
+      return fail("unknown setting " + QuotedValue(name) + " (the settings are stats-origin and image-origin)");
+    }
+    if (*seen != 0) return fail(std::string(name) + " is set again (first on line " + std::to_string(*seen) + ")");
+    if (value.empty()) return fail(std::string(name) + " has no value");
+    if (!ParseOrigin(value)) {
+      return fail("bad " + std::string(name) + " " + QuotedValue(value) +
+                  ": an origin is http:// or https://, a host and an optional port");
+    }
+    *seen = number + 1;
+    *target = std::string(value);
+  }
+  return read;
+}
+
+ConfigRead ReadConfig(const std::string& path) {
+  std::error_code status;
+  const std::filesystem::file_status file = std::filesystem::status(path, status);
+  if (file.type() == std::filesystem::file_type::not_found) return {};
+  if (status) return ConfigRead{{}, path + ": cannot be read: " + status.message()};
+  if (std::filesystem::is_directory(file)) return ConfigRead{{}, path + ": a directory, not a file"};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int error = errno;
+    return ConfigRead{{}, path + ": cannot be read" + (error != 0 ? std::string(": ") + std::strerror(error) : "")};
+  }
+  std::string contents(kLargestConfigFile + 1, '\0');
+  in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+  if (in.bad()) {
+    return ConfigRead{{}, path + ": cannot be read"};
+  }
+  contents.resize(static_cast<std::size_t>(in.gcount()));
+  if (contents.size() > kLargestConfigFile) {
+    return ConfigRead{{}, path + ": larger than " + std::to_string(kLargestConfigFile / 1024) + " KiB, not a configuration file"};
+  }
+  return ParseConfig(contents, path);
+}
+
+SiteChoice ChooseConfiguredSite(const OriginOptions& options, const Environment& environment) {
+  OriginOptions file;
+  if (const std::optional<std::string> path = DefaultConfigPath(environment)) {
+    ConfigRead read = ReadConfig(*path);
+    if (!read.error.empty()) return SiteChoice{std::nullopt, read.error, true};
+    file = std::move(read.file);
+  }
+  return ChooseSite(options, environment, file);
+}
+
+}  // namespace brenvik

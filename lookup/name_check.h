@@ -1,0 +1,40 @@
+// The checks a summoner name passes before anything is sent for it, the same for the window
+// and the lookup command: not empty or blank, well-formed UTF-8, every character one GBK has
+// (else it would be sent as "?", and another name looked up), and a detail-page address the
+// download layer accepts. Spaces around a name are kept as typed. Pure; any thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lookup/site.h"
+#include "text/text.h"
+
+namespace brenvik {
+
+enum class NameFault {
+  kEmpty,     // empty, or spaces and tabs only
+  kNotUtf8,   // `byte` is the first byte (1-based) of no well-formed sequence
+  kNoGbk,     // `character` (code point `codePoint`) has no GBK form
+  kTooLong,   // the detail page's address would be longer than a download may ask for
+};
+
+struct NameProblem {
+  NameFault fault;
+  std::size_t byte = 0;      // kNotUtf8
+  char32_t codePoint = 0;    // kNoGbk
+  std::string character{};   // kNoGbk: its UTF-8 bytes
+
+  // One English line, e.g. "U+1F600 😀 has no GBK form" or "an empty name".
+  [[nodiscard]] std::string English() const;
+  // The window's red message for 标签3 (GBK), laid out as the not-found message is.
+  [[nodiscard]] Text Chinese() const;
+};
+
+// The first problem of `name` (UTF-8) looked up on `serverEntry` (GBK) of `site`; nothing
+// when it may be sent.
+[[nodiscard]] std::optional<NameProblem> CheckName(std::string_view name, const Site& site, const Text& serverEntry);
+
+}  // namespace brenvik
