@@ -1,5 +1,7 @@
 #include "app/label.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -7,36 +9,36 @@ namespace brenvik {
 
 namespace {
 
-// The caption split at its line breaks: CR LF, a lone CR and a lone LF each end a line.
-QStringList CaptionLines(const QString& caption) {
-  QStringList lines;
-  QString line;
+// Calls `line(from, length)` for each line of the caption, split at its line breaks: CR LF, a
+// lone CR and a lone LF each end a line. Stops when `line` returns false.
+template <typename Line>
+void ForEachCaptionLine(const QString& caption, Line line) {
+  qsizetype from = 0;
   for (qsizetype i = 0; i < caption.size(); ++i) {
     const QChar c = caption[i];
-    if (c == u'\r' || c == u'\n') {
-      lines.append(line);
-      line.clear();
-      if (c == u'\r' && i + 1 < caption.size() && caption[i + 1] == u'\n') ++i;
-    } else {
-      line.append(c);
-    }
+    if (c != u'\r' && c != u'\n') continue;
+    if (!line(from, i - from)) return;
+    if (c == u'\r' && i + 1 < caption.size() && caption[i + 1] == u'\n') ++i;
+    from = i + 1;
   }
-  lines.append(line);
-  return lines;
+  line(from, caption.size() - from);
 }
 
 // What a screen reader reads of a caption: its text as the label shows it, without the line
 // break bytes. A single-line label's lines run together, as it draws them; a word-wrapped
 // label's lines that hold something, without the spaces around them, one a line.
 QString SpokenText(const QString& caption, Label::Lines lines) {
-  const QStringList parts = CaptionLines(caption);
-  if (lines == Label::Lines::Single) return parts.join(QString());
   QStringList spoken;
-  for (const QString& part : parts) {
-    const QString trimmed = part.trimmed();
-    if (!trimmed.isEmpty()) spoken.append(trimmed);
-  }
-  return spoken.join(u'\n');
+  ForEachCaptionLine(caption, [&](qsizetype from, qsizetype length) {
+    const QString part = caption.mid(from, length);
+    if (lines == Label::Lines::Single) {
+      spoken.append(part);
+    } else if (const QString trimmed = part.trimmed(); !trimmed.isEmpty()) {
+      spoken.append(trimmed);
+    }
+    return true;
+  });
+  return spoken.join(lines == Label::Lines::Single ? QString() : QString(u'\n'));
 }
 
 }  // namespace
@@ -65,35 +67,43 @@ void Label::paintEvent(QPaintEvent*) {
   painter.setPen(colour_);
   painter.setClipRect(rect());
 
+  // A line shows at most a character a pixel.
+  const qsizetype lineChars = width() + 1;
   if (lines_ == Lines::Single) {
     // One line whatever the caption holds; no mnemonic flag, so "&" is drawn as it is.
-    const QString line = CaptionLines(caption_).join(QString());
+    QString line;
+    ForEachCaptionLine(caption_, [&](qsizetype from, qsizetype length) {
+      line += QStringView(caption_).mid(from, std::min(length, lineChars - line.size()));
+      return line.size() < lineChars;
+    });
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
     return;
   }
 
   const QFontMetrics metrics(font());
-  const int lineHeight = metrics.height();
+  const int lineHeight = std::max(1, metrics.height());
   QTextOption option(Qt::AlignLeft);
   option.setWrapMode(QTextOption::WordWrap);
   qreal y = 0;
-  for (const QString& paragraph : CaptionLines(caption_)) {
-    if (y >= height()) break;
-    if (paragraph.isEmpty()) {
+  ForEachCaptionLine(caption_, [&](qsizetype from, qsizetype length) {
+    if (y >= height()) return false;
+    if (length == 0) {
       y += lineHeight;
-      continue;
+      return true;
     }
-    QTextLayout layout(paragraph, font(), this);
+    const qsizetype linesLeft = static_cast<qsizetype>((height() - y) / lineHeight) + 1;
+    QTextLayout layout(caption_.mid(from, std::min(length, linesLeft * lineChars)), font(), this);
     layout.setTextOption(option);
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    for (QTextLine line = layout.createLine(); line.isValid() && y < height(); line = layout.createLine()) {
       line.setLineWidth(width());
       line.setPosition(QPointF(0, y));
       y += lineHeight;
     }
     layout.endLayout();
     layout.draw(&painter, QPointF(0, 0));
-  }
+    return true;
+  });
 }
 
 }  // namespace brenvik

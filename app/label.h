@@ -7,6 +7,12 @@
 // edge; lines below the bottom edge are cut off. Screen readers get the caption without its
 // line break bytes (QLabel::text): a single line run together, or the lines that hold
 // something, trimmed, one a line.
+//
+// Drawing costs what the label can show, not what its caption holds: a line cannot show
+// more characters than the label is pixels wide, so of each line break's paragraph only as
+// many characters are laid out as the lines left below it could show (a character at least
+// a pixel wide), and the single line only as many as the label is wide. A word wider than
+// the whole label is the one case where that bound cuts off text that would show.
 #pragma once
 
 #include <QColor>

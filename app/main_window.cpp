@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -161,6 +162,8 @@ MainWindow::MainWindow(const Site& site, DownloadsFactory downloads, QWidget* pa
       runner_(new QueryRunner(*this, site, std::move(downloads), this)) {
   connect(runner_, &QueryRunner::QueryStarted, this, &MainWindow::OnQueryStarted);
   connect(runner_, &QueryRunner::QueryFinished, this, &MainWindow::OnQueryFinished);
+  connect(runner_, &QueryRunner::PromoShown, this, &MainWindow::DropDecodedAhead);
+  runner_->SetDecodeAhead([this](const Bytes& picture) { DecodeAhead(picture); });
   fonts::InstallSubstitutes();
   setWindowTitle(Utf8(layout::kTitle));
   setWindowIcon(IconFromIcoFile(ProgramIcon()));
@@ -181,7 +184,12 @@ void MainWindow::BuildControls() {
     control->setParent(c.parent.empty() ? this : Control<QWidget>(c.parent));
     control->setGeometry(c.place.left, c.place.top, c.place.width, c.place.height);
     control->setFont(fonts::FormFont(c.font));
-    if (c.flags & layout::kHidden) control->hide();
+    if (c.flags & layout::kHidden) {
+      control->hide();
+      // Never shown, so nothing of its text is laid out: a line edit shapes the whole text
+      // it shows at every change, which for a long hero list costs more than the list.
+      if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setEchoMode(QLineEdit::NoEcho);
+    }
     if (!(c.flags & layout::kTabStop)) control->setFocusPolicy(Qt::NoFocus);
     if (c.flags & layout::kOpensAuthorPage) {
       auto* link = static_cast<PictureBox*>(control);
@@ -253,6 +261,7 @@ void MainWindow::OnLinkIconPressed() {
 void MainWindow::OnQueryButton() {
   if (onQuery_) {
     onQuery_(*this);
+    FlushAppends();
     return;
   }
   runner_->StartQuery();  // refused while one runs: nothing is queued
@@ -265,6 +274,8 @@ void MainWindow::OnQueryStarted() {
 }
 
 void MainWindow::OnQueryFinished() {
+  FlushAppends();
+  DropDecodedAhead();
   Control<QPushButton>(names::kQueryButton)->setEnabled(true);
   unsetCursor();
   if (focusBeforeQuery_ && focusBeforeQuery_->window() == this) focusBeforeQuery_->setFocus(Qt::OtherFocusReason);
@@ -297,6 +308,7 @@ W* MainWindow::Control(std::string_view name) const {
 }
 
 Text MainWindow::EditText(std::string_view edit) const {
+  FlushAppends();
   const auto* box = Control<QLineEdit>(edit);
   return box ? GbkFromQString(box->text()) : Text();
 }
@@ -307,21 +319,44 @@ std::string MainWindow::EditTextUtf8(std::string_view edit) const {
 }
 
 void MainWindow::SetEditText(std::string_view edit, const Text& text) {
+  std::erase_if(pendingAppends_, [&](const PendingAppend& p) { return p.edit == edit; });
   if (auto* box = Control<QLineEdit>(edit)) {
-    box->setText(QStringFromGbk(text));
+    box->setText(QStringFromGbk(text.substr(0, FittingTextBytes(text))));
     box->setCursorPosition(0);
   }
 }
 
 void MainWindow::EditAppendText(std::string_view edit, const Text& text) {
-  if (auto* box = Control<QLineEdit>(edit)) {
+  auto it = std::find_if(pendingAppends_.begin(), pendingAppends_.end(),
+                         [&](const PendingAppend& p) { return p.edit == edit; });
+  if (it == pendingAppends_.end()) {
+    if (!Control<QLineEdit>(edit)) return;
+    it = pendingAppends_.insert(it, {std::string(edit), {}});
+  }
+  if (it->text.size() <= kMaxControlText) it->text += text.substr(0, kMaxControlText + 1 - it->text.size());
+  if (!flushPosted_) {
+    flushPosted_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { FlushAppends(); }, Qt::QueuedConnection);
+  }
+}
+
+void MainWindow::FlushAppends() const {
+  std::vector<PendingAppend> pending;
+  pending.swap(pendingAppends_);
+  flushPosted_ = false;
+  for (const PendingAppend& append : pending) {
+    auto* box = Control<QLineEdit>(append.edit);
+    if (!box) continue;
+    // The caret to the end and the text inserted there, as one write.
+    const Text whole = GbkFromQString(box->text()) + append.text;
+    box->setText(QStringFromGbk(whole.substr(0, FittingTextBytes(whole))));
     box->end(false);
-    box->insert(QStringFromGbk(text));
   }
 }
 
 void MainWindow::SetCaption(std::string_view label, const Text& caption) {
-  if (auto* target = Control<Label>(label)) target->SetCaption(QStringFromGbk(caption));
+  if (auto* target = Control<Label>(label)) target->SetCaption(QStringFromGbk(caption.substr(0, FittingTextBytes(caption))));
 }
 
 void MainWindow::SetTextColour(std::string_view label, std::uint32_t colour) {
@@ -344,8 +379,42 @@ Bytes MainWindow::Picture(std::string_view box) const {
   return target ? target->Picture() : Bytes();
 }
 
+namespace {
+
+std::size_t HashOf(const Bytes& bytes) {
+  return std::hash<std::string_view>()(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace
+
+void MainWindow::DecodeAhead(const Bytes& picture) {
+  DecodedAhead decoded{&picture, picture.size(), HashOf(picture), DecodedPicture::Decode(picture)};
+  std::lock_guard<std::mutex> lock(decodedAheadMutex_);
+  decodedAhead_.push_back(std::move(decoded));
+}
+
+void MainWindow::DropDecodedAhead() {
+  std::vector<DecodedAhead> dropped;
+  std::lock_guard<std::mutex> lock(decodedAheadMutex_);
+  dropped.swap(decodedAhead_);
+}
+
 void MainWindow::SetPicture(std::string_view box, const Bytes& bytes) {
-  if (auto* target = Control<PictureBox>(box)) target->SetPicture(bytes);
+  auto* target = Control<PictureBox>(box);
+  if (!target) return;
+  {
+    std::unique_lock<std::mutex> lock(decodedAheadMutex_);
+    for (auto it = decodedAhead_.begin(); it != decodedAhead_.end(); ++it) {
+      if (it->bytes != &bytes || it->size != bytes.size() || it->hash != HashOf(bytes)) continue;
+      std::unique_ptr<DecodedPicture> picture = std::move(it->picture);
+      decodedAhead_.erase(it);
+      lock.unlock();
+      target->SetPicture(bytes, std::move(picture));
+      return;
+    }
+  }
+  target->SetPicture(bytes);
 }
 
 }  // namespace brenvik

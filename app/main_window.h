@@ -6,10 +6,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
 
+#include "app/picture_box.h"
 #include "app/query_runner.h"
 #include "lookup/form.h"
 #include "lookup/site.h"
@@ -51,6 +56,10 @@ class MainWindow : public QWidget, public Form {
   // Moves the window so that its outer size is centred on the primary screen.
   void CentreOnScreen();
 
+  // Any thread: decodes `picture` for a later SetPicture of the same Bytes object, which
+  // then shows it without decoding on the GUI thread (the runner calls it on its workers).
+  void DecodeAhead(const Bytes& picture);
+
   // Form
   Text EditText(std::string_view edit) const override;
   std::string EditTextUtf8(std::string_view edit) const override;
@@ -78,11 +87,35 @@ class MainWindow : public QWidget, public Form {
   void OnQueryButton();
   void OnQueryStarted();
   void OnQueryFinished();
+  // Sets the appends gathered since the last flush into their edit boxes, one write a box.
+  void FlushAppends() const;
 
   Site site_;
   QueryHandler onQuery_;
   QueryRunner* runner_ = nullptr;
   QPointer<QWidget> focusBeforeQuery_;
+  // Appends to an edit box are gathered here and set into the box once (when its text is
+  // read or written, when the query ends, or from the event loop at the latest): a line
+  // edit's insert costs the whole text it already holds, so n appends made one by one would
+  // cost n squared. GUI thread only.
+  struct PendingAppend {
+    std::string edit;
+    Text text;
+  };
+  mutable std::vector<PendingAppend> pendingAppends_;
+  // Pictures decoded on a worker, waiting for their write; each is known by the address of
+  // the Bytes object the write will pass, its size and a hash of its bytes. Taken by the
+  // write, and dropped when a query or the start-up picture has been shown.
+  struct DecodedAhead {
+    const Bytes* bytes;
+    std::size_t size;
+    std::size_t hash;
+    std::unique_ptr<DecodedPicture> picture;
+  };
+  std::mutex decodedAheadMutex_;
+  std::vector<DecodedAhead> decodedAhead_;
+  void DropDecodedAhead();
+  mutable bool flushPosted_ = false;
 };
 
 }  // namespace brenvik

@@ -1,5 +1,5 @@
 # The picture-box widget: the shared decoders' pixels (pictures/) drawn with Qt, and Qt's own
-# readers for BMP, ICO, CUR and GIF.
+# readers for BMP, ICO and CUR after the shared bounds.
 add_library(brenvik_picturebox STATIC
   picture_box.cpp
   picture_box.h)

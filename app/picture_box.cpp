@@ -1,17 +1,18 @@
 #include "app/picture_box.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
+#include <vector>
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QTimer>
 
+#include "pictures/bounds.h"
 #include "pictures/format.h"
 #include "pictures/jpeg_decoder.h"
 #include "pictures/pcx_decoder.h"
@@ -19,74 +20,23 @@
 namespace brenvik {
 namespace {
 
-constexpr std::size_t kBmpHeaderSize = 14 + 40;
-
-std::uint32_t Dword(const Bytes& b, std::size_t at) {
-  return b[at] | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-
 // A QByteArray over `bytes` without a copy; valid while `bytes` lives unchanged.
 QByteArray View(const Bytes& bytes) {
   return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-// Files above this many pixels are refused before Qt allocates anything for them.
-constexpr std::uint64_t kMaxPixels = 16 * 1024 * 1024;
-// Icon and cursor images are at most 256 pixels square; some slack for odd files.
-constexpr std::uint32_t kMaxIconSide = 1024;
-
-std::uint64_t Magnitude(std::int32_t v) { return v < 0 ? std::uint64_t(-std::int64_t{v}) : std::uint64_t(v); }
-
-// Checks Qt's BMP reader does not make: a size within kMaxPixels, and for uncompressed data
-// pixel rows that end inside the file (Qt would show whatever rows a cut file holds, where a
-// cut file should show nothing at all).
-bool BmpAcceptable(const Bytes& b) {
-  if (b.size() < kBmpHeaderSize) return false;
-  const std::uint32_t headerSize = Dword(b, 14);
-  if (headerSize < 40) return true;  // OS/2 headers: left to Qt
-  const std::uint32_t pixelsAt = Dword(b, 10);
-  const auto width = static_cast<std::int32_t>(Dword(b, 18));
-  const auto height = static_cast<std::int32_t>(Dword(b, 22));
-  const unsigned bitCount = b[28] | (unsigned{b[29]} << 8);
-  const std::uint32_t compression = Dword(b, 30);
-  if (width <= 0 || height == 0 || height == INT32_MIN) return false;
-  if (Magnitude(width) * Magnitude(height) > kMaxPixels) return false;
-  if (compression != 0 && compression != 3) return true;  // run-length data: Qt's reader checks it
-  if (bitCount == 0 || bitCount > 32) return false;
-  const std::uint64_t rowBytes = (std::uint64_t(width) * bitCount + 31) / 32 * 4;
-  return std::uint64_t{pixelsAt} + rowBytes * Magnitude(height) <= b.size();
-}
-
+// Qt's BMP reader after our bounds, which it does not keep itself.
 QImage DecodeBmp(const Bytes& bytes) {
-  if (!BmpAcceptable(bytes)) return {};
+  if (!BmpWithinBounds(bytes)) return {};
   QImage image;
   if (!image.loadFromData(View(bytes), "BMP")) return {};
   return image;
 }
 
-// The directory entry `index` must lie inside the file, and so must the image it points at,
-// a PNG or a DIB header whose sides (the height counting the mask twice) are icon-sized.
-bool IconEntryAcceptable(const Bytes& b, int index) {
-  const std::size_t entry = 6 + 16 * std::size_t(index);
-  const std::uint64_t size = Dword(b, entry + 8);
-  const std::uint64_t offset = Dword(b, entry + 12);
-  if (size < 24 || offset < 6 || offset + size > b.size()) return false;
-  if (b[offset] == 0x89 && b[offset + 1] == 'P' && b[offset + 2] == 'N' && b[offset + 3] == 'G') {
-    const auto big = [&](std::size_t at) {
-      return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
-    };
-    return big(offset + 16) <= kMaxIconSide && big(offset + 20) <= kMaxIconSide;
-  }
-  if (size < 40) return false;
-  const auto width = static_cast<std::int32_t>(Dword(b, offset + 4));
-  const auto height = static_cast<std::int32_t>(Dword(b, offset + 8));
-  return width > 0 && std::uint32_t(width) <= kMaxIconSide && Magnitude(height) <= 2 * kMaxIconSide;
-}
-
 // ICO and CUR: our directory choice, Qt's ico reader for the image itself (a DIB or a PNG).
 QImage DecodeIcon(const Bytes& bytes, bool cursor) {
   const int index = ChooseIconImage(bytes);
-  if (index < 0 || !IconEntryAcceptable(bytes, index)) return {};
+  if (index < 0 || !IconImageWithinBounds(bytes, index)) return {};
   QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
   // Qt's reader knows only the icon type word; a cursor file differs from an icon in that
   // word and in its hot-spot fields, which are not needed for drawing.
@@ -100,105 +50,99 @@ QImage DecodeIcon(const Bytes& bytes, bool cursor) {
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// The shared decoders' pixels as a QImage of the same layout; a null image for nothing.
-QImage ToQImage(const std::optional<Image>& decoded) {
-  if (!decoded) return {};
-  QImage image(decoded->width, decoded->height, QImage::Format_RGB32);
-  if (image.isNull()) return {};
-  for (int y = 0; y < decoded->height; ++y) {
-    std::memcpy(image.scanLine(y), decoded->pixels.data() + std::size_t(y) * std::size_t(decoded->width),
-                std::size_t(decoded->width) * 4);
-  }
-  return image;
+// The shared decoders' pixels as a QImage over the same memory, not copied.
+QImage ToQImage(std::optional<Image> decoded) {
+  if (!decoded || decoded->pixels.empty()) return {};
+  auto* pixels = new std::vector<std::uint32_t>(std::move(decoded->pixels));
+  return QImage(
+      reinterpret_cast<uchar*>(pixels->data()), decoded->width, decoded->height, qsizetype{decoded->width} * 4,
+      QImage::Format_RGB32, [](void* p) { delete static_cast<std::vector<std::uint32_t>*>(p); }, pixels);
 }
+
+// A playing animation's next frame waits at least this many times as long as composing the
+// last one took, so that the GUI thread spends at most a tenth of its time on it.
+constexpr qint64 kGifIdleFactor = 9;
 
 }  // namespace
 
-// What a box shows: a still image, or the current frame of a GIF that plays. Qt's GIF reader
-// composes each frame onto the ones before it by the file's transparency and disposal rules;
-// a timer on the GUI thread asks for the next frame when the current one's delay is over, and
-// at the end (or at a frame that does not decode) the reader starts again from the first.
-struct PictureBox::Shown {
-  QImage image;
-  QByteArray gifData;  // the box's own copy, read by gifReader
-  QBuffer gifBuffer;
-  std::unique_ptr<QImageReader> gifReader;
-  QTimer gifTimer;
+DecodedPicture::DecodedPicture() = default;
+DecodedPicture::~DecodedPicture() = default;
 
-  void RestartGif() {
-    gifReader.reset();
-    gifBuffer.close();
-    gifBuffer.setBuffer(&gifData);
-    gifBuffer.open(QIODevice::ReadOnly);
-    gifReader = std::make_unique<QImageReader>(&gifBuffer, "gif");
-  }
-
-  // Moves to the next frame; false if not even the first frame decodes any more.
-  bool NextGifFrame() {
-    QImage frame = gifReader->read();
-    if (frame.isNull()) {
-      RestartGif();
-      frame = gifReader->read();
-      if (frame.isNull()) return false;
-    }
-    image = std::move(frame);
-    gifTimer.start(GifFrameDelayMs(gifReader->nextImageDelay()));
-    return true;
-  }
-};
-
-PictureBox::PictureBox(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode) {}
-
-PictureBox::~PictureBox() = default;
-
-void PictureBox::SetPicture(const Bytes& bytes) {
-  stored_ = bytes;
-  shown_.reset();
-  update();
-  if (stored_.empty()) return;
-
-  auto shown = std::make_unique<Shown>();
-  switch (RecognisePictureFormat(stored_)) {
+std::unique_ptr<DecodedPicture> DecodedPicture::Decode(const Bytes& bytes) {
+  std::unique_ptr<DecodedPicture> decoded(new DecodedPicture);
+  switch (RecognisePictureFormat(bytes)) {
     case PictureFormat::None:
-      return;
+      return nullptr;
     case PictureFormat::Bmp:
-      shown->image = DecodeBmp(stored_);
+      decoded->still_ = DecodeBmp(bytes);
       break;
     case PictureFormat::Jpeg:
-      shown->image = ToQImage(DecodeJpeg(stored_));
+      decoded->still_ = ToQImage(DecodeJpeg(bytes));
       break;
     case PictureFormat::Ico:
     case PictureFormat::Cur:
-      shown->image = DecodeIcon(stored_, RecognisePictureFormat(stored_) == PictureFormat::Cur);
+      decoded->still_ = DecodeIcon(bytes, RecognisePictureFormat(bytes) == PictureFormat::Cur);
       break;
     case PictureFormat::Pcx8:
     case PictureFormat::Pcx1:
-      shown->image = ToQImage(DecodePcx(stored_));
+      decoded->still_ = ToQImage(DecodePcx(bytes));
       break;
     case PictureFormat::Gif: {
-      // The first frame must be whole and decode, or the box stays blank (Qt's reader would
-      // show the rows of a cut frame). A file of several frames plays over and over.
-      if (!GifFirstImageComplete(stored_)) break;
-      shown->gifData = QByteArray(reinterpret_cast<const char*>(stored_.data()), static_cast<qsizetype>(stored_.size()));
-      shown->RestartGif();
-      const int frames = shown->gifReader->imageCount();
-      if (!shown->NextGifFrame()) break;
-      if (frames <= 1) {
-        shown->gifTimer.stop();
-        shown->gifReader.reset();
-        break;
-      }
-      shown->gifTimer.setSingleShot(true);
-      Shown* playing = shown.get();
-      connect(&shown->gifTimer, &QTimer::timeout, this, [this, playing] {
-        if (!playing->NextGifFrame()) playing->gifTimer.stop();
-        update();
-      });
-      break;
+      // The first frame must be whole and decode, or the box stays blank.
+      if (!GifFirstImageComplete(bytes)) return nullptr;
+      std::optional<GifAnimation> gif = GifAnimation::Open(bytes);
+      if (!gif) return nullptr;
+      decoded->gif_ = std::make_unique<GifAnimation>(std::move(*gif));
+      const GifRect& canvas = decoded->gif_->Canvas();
+      decoded->canvas_ = QImage(reinterpret_cast<const uchar*>(decoded->gif_->Pixels().data()), canvas.width,
+                                canvas.height, qsizetype{canvas.width} * 4, QImage::Format_ARGB32_Premultiplied);
+      return decoded;
     }
   }
-  if (shown->image.isNull()) return;
-  shown_ = std::move(shown);
+  if (decoded->still_.isNull()) return nullptr;
+  return decoded;
+}
+
+PictureBox::PictureBox(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode) {
+  gifTimer_.setSingleShot(true);
+  connect(&gifTimer_, &QTimer::timeout, this, &PictureBox::NextGifFrame);
+}
+
+PictureBox::~PictureBox() = default;
+
+void PictureBox::SetPicture(const Bytes& bytes) { SetPicture(bytes, DecodedPicture::Decode(bytes)); }
+
+void PictureBox::SetPicture(const Bytes& bytes, std::unique_ptr<DecodedPicture> decoded) {
+  stored_ = bytes;
+  gifTimer_.stop();
+  shown_ = std::move(decoded);
+  update();
+  if (shown_ && shown_->gif_ && shown_->gif_->FrameCount() > 1) {
+    gifTimer_.start(GifFrameDelayMs(shown_->gif_->FileDelayMs()));
+  }
+}
+
+// The frames follow each other over and over while the box holds the picture; only the
+// part of the box the step changed is painted again.
+void PictureBox::NextGifFrame() {
+  if (!shown_ || !shown_->gif_) return;
+  GifAnimation& gif = *shown_->gif_;
+  QElapsedTimer clock;
+  clock.start();
+  const GifRect changed = gif.Advance();
+  const qint64 spent = clock.elapsed();
+  if (!changed.Empty()) update(CanvasPlace(changed).toAlignedRect().adjusted(-1, -1, 1, 1));
+  gifTimer_.start(static_cast<int>(std::max<qint64>(GifFrameDelayMs(gif.FileDelayMs()), kGifIdleFactor * spent)));
+}
+
+QRectF PictureBox::CanvasPlace(const GifRect& part) const {
+  const GifAnimation& gif = *shown_->gif_;
+  const GifRect& canvas = gif.Canvas();
+  const QRectF onScreen(canvas.x + part.x, canvas.y + part.y, part.width, part.height);
+  if (mode_ == Mode::TopLeft) return onScreen;
+  const qreal sx = qreal(width()) / std::max(1, gif.ScreenWidth());
+  const qreal sy = qreal(height()) / std::max(1, gif.ScreenHeight());
+  return QRectF(onScreen.x() * sx, onScreen.y() * sy, onScreen.width() * sx, onScreen.height() * sy);
 }
 
 const Bytes& PictureBox::Picture() const { return stored_; }
@@ -211,12 +155,14 @@ void PictureBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Button));
   if (!shown_) return;
-  const QImage& frame = shown_->image;
-  if (mode_ == Mode::TopLeft) {
-    painter.drawImage(QPoint(0, 0), frame);
+  if (mode_ == Mode::Stretch) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (shown_->gif_) {
+    const GifRect& canvas = shown_->gif_->Canvas();
+    painter.drawImage(CanvasPlace({0, 0, canvas.width, canvas.height}), shown_->canvas_);
+  } else if (mode_ == Mode::TopLeft) {
+    painter.drawImage(QPoint(0, 0), shown_->still_);
   } else {
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), frame);
+    painter.drawImage(rect(), shown_->still_);
   }
 }
 

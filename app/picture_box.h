@@ -5,11 +5,31 @@
 #include <memory>
 
 #include <QIcon>
+#include <QImage>
+#include <QTimer>
 #include <QWidget>
 
+#include "pictures/gif_animation.h"
 #include "text/text.h"
 
 namespace brenvik {
+
+// A picture decoded from the bytes of its file, ready for a box to show. Decode touches no
+// widget and may run on any thread (the window decodes a query's pictures on its worker);
+// the box that is given one owns it and plays it on the GUI thread.
+class DecodedPicture {
+ public:
+  // What `bytes` show (BMP, JPEG, ICO, CUR, GIF, PCX), or nothing.
+  [[nodiscard]] static std::unique_ptr<DecodedPicture> Decode(const Bytes& bytes);
+  ~DecodedPicture();
+
+ private:
+  friend class PictureBox;
+  DecodedPicture();
+  QImage still_;
+  std::unique_ptr<GifAnimation> gif_;
+  QImage canvas_;  // the animation's canvas, its pixels not copied
+};
 
 class PictureBox : public QWidget {
   Q_OBJECT
@@ -26,6 +46,9 @@ class PictureBox : public QWidget {
   // Stores a copy of `bytes` and shows what they decode to (BMP, JPEG, ICO, CUR, GIF, PCX),
   // or nothing. Never fails.
   void SetPicture(const Bytes& bytes);
+  // The same with the picture already decoded from `bytes` (DecodedPicture::Decode(bytes)),
+  // nothing decoded here.
+  void SetPicture(const Bytes& bytes, std::unique_ptr<DecodedPicture> decoded);
   // Exactly the bytes of the last SetPicture; empty if none.
   [[nodiscard]] const Bytes& Picture() const;
   [[nodiscard]] Mode DisplayMode() const;
@@ -41,10 +64,14 @@ class PictureBox : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  struct Shown;
+  void NextGifFrame();
+  // Where the animation's canvas lies in the box, for drawing and for repainting a part.
+  [[nodiscard]] QRectF CanvasPlace(const GifRect& part) const;
+
   Mode mode_;
   Bytes stored_;
-  std::unique_ptr<Shown> shown_;
+  std::unique_ptr<DecodedPicture> shown_;
+  QTimer gifTimer_;
 };
 
 // Every image of an ICO file as one icon (for a window's title bar and task bar); an empty

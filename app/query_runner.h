@@ -32,6 +32,7 @@ class QueryRunner : public QObject {
   [[nodiscard]] bool Busy() const { return runner_->Busy(); }
   void StartPromo() { runner_->StartPromo(); }
   void Cancel() { runner_->Cancel(); }
+  void SetDecodeAhead(BackgroundRunner::DecodeAhead decode) { runner_->SetDecodeAhead(std::move(decode)); }
 
  signals:
   void QueryStarted();

@@ -146,4 +146,22 @@ std::string DetailPage(const std::string& server, const std::string& player, con
   return page;
 }
 
+std::string HeroListName(int i) {
+  static constexpr const char* kNames[] = {"疾风剑豪", "九尾妖狐", "寒冰射手", "德玛西亚之力", "暗夜猎手"};
+  return std::string(kNames[i % 5]) + std::to_string(i);
+}
+
+std::string HeroListPage(int heroes, const std::string& origin) {
+  std::string page = DetailPage("艾欧尼亚", "青石过客R2", origin);
+  const std::string open = "<ul class=\"heroes\">\n";
+  const std::size_t from = page.find(open) + open.size();
+  const std::size_t to = page.find("</ul>", from);
+  std::string list;
+  for (int i = 0; i < heroes; ++i) {
+    list += "  <li><a href=\"/matches?hero=%E8%8B%B1%E9%9B%84\" class=\"hero\" alt=\"点击查看相关比赛\"  title=\"" +
+            HeroListName(i) + "\"></a></li>\n";
+  }
+  return page.replace(from, to - from, list);
+}
+
 }  // namespace brenvik::demo

@@ -31,10 +31,13 @@ bool BackgroundRunner::StartQuery() {
   if (queryWorker_.joinable()) queryWorker_.join();  // the last query's worker has posted and ended
   const QueryRequest request = BeginQuery(form_, site_);
   if (events_.queryStarted) events_.queryStarted();
-  queryWorker_ = std::thread([this, request, liveness = liveness_] {
+  queryWorker_ = std::thread([this, request, liveness = liveness_, decode = decodeAhead_] {
     auto downloads = makeDownloads_(&cancel_);
     auto result = std::make_shared<const QueryResult>(FetchQuery(request, site_, *downloads));
     downloads.reset();
+    if (decode) {
+      for (const Bytes* picture : PicturesShown(*result)) decode(*picture);
+    }
     post_([this, liveness, result] {
       if (liveness->alive) DeliverQuery(*result);
     });
@@ -44,10 +47,11 @@ bool BackgroundRunner::StartQuery() {
 
 void BackgroundRunner::StartPromo() {
   if (promoWorker_.joinable() || cancel_) return;
-  promoWorker_ = std::thread([this, liveness = liveness_] {
+  promoWorker_ = std::thread([this, liveness = liveness_, decode = decodeAhead_] {
     auto downloads = makeDownloads_(&cancel_);
     auto promo = std::make_shared<const Bytes>(downloads->Take(downloads->Start(site_.promoUrl, {.kind = FetchKind::kPicture})));
     downloads.reset();
+    if (decode) decode(*promo);
     post_([this, liveness, promo] {
       if (liveness->alive) DeliverPromo(*promo);
     });

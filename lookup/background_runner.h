@@ -54,6 +54,13 @@ class BackgroundRunner {
   // written into the form and no query starts.
   void Cancel();
 
+  // Called on a worker with each picture a query (or the start-up download) is about to
+  // write into a picture box, before it is handed over, as the very Bytes object the write
+  // will pass: a front end decodes it there and keeps what it decoded for that write, so that
+  // the GUI thread decodes nothing. Set before the first query or start-up download.
+  using DecodeAhead = std::function<void(const Bytes& picture)>;
+  void SetDecodeAhead(DecodeAhead decode) { decodeAhead_ = std::move(decode); }
+
  private:
   // Whether the runner still exists, read and written on the GUI thread only.
   struct Liveness {
@@ -68,6 +75,7 @@ class BackgroundRunner {
   DownloadsFactory makeDownloads_;
   PostToGuiThread post_;
   Events events_;
+  DecodeAhead decodeAhead_;
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
   std::atomic<bool> cancel_{false};
   bool busy_ = false;

@@ -3,6 +3,7 @@
 // Text or picture Bytes. Writes never fail; a name the form does not have is ignored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,6 +13,25 @@
 #include "text/text.h"
 
 namespace brenvik {
+
+// The most GBK bytes an edit box's text or a label's caption holds in a window: a longer text
+// is cut to its first kMaxControlText bytes where it enters the control (edit texts read back
+// so). 1 MiB is about 80,000 hero names, some hundred times what the largest label can show,
+// and keeps every write of a caption or an edit text (converted, laid out, drawn) within
+// about 50 ms, however large a page within the download cap makes it.
+inline constexpr std::size_t kMaxControlText = std::size_t{1} << 20;
+
+// How many of `text`'s first bytes fit in `max` without splitting a two-byte character.
+[[nodiscard]] inline std::size_t FittingTextBytes(const Text& text, std::size_t max = kMaxControlText) {
+  if (text.size() <= max) return text.size();
+  std::size_t at = 0;
+  while (at < max) {
+    const std::size_t step = static_cast<unsigned char>(text[at]) >= 0x81 ? 2 : 1;
+    if (at + step > max) break;
+    at += step;
+  }
+  return at;
+}
 
 class Form {
  public:

@@ -118,6 +118,16 @@ QueryResult FetchQuery(const QueryRequest& request, const Site& site, Downloads&
   return QueryFetch(request, site, downloads).Finish();
 }
 
+std::vector<const Bytes*> PicturesShown(const QueryResult& result) {
+  std::vector<const Bytes*> pictures{&result.avatar};
+  if (result.page.Found()) {
+    for (const std::optional<Bytes>& icon : result.icons) {
+      if (icon) pictures.push_back(&*icon);
+    }
+  }
+  return pictures;
+}
+
 void ShowQuery(Form& form, const QueryResult& result) {
   const LookupMessages& messages = Messages();
   const PageValues& page = result.page;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "lookup/downloads.h"
 #include "lookup/form.h"
@@ -95,6 +96,9 @@ class QueryFetch {
 // Writes the result in the handler's order. A page that could not be downloaded is written
 // where a player not found would be, with the failure's own status line and message.
 void ShowQuery(Form& form, const QueryResult& result);
+// The pictures of `result` that ShowQuery writes into picture boxes (the avatar, and on the
+// found path the icons that were asked for), each the object ShowQuery passes.
+[[nodiscard]] std::vector<const Bytes*> PicturesShown(const QueryResult& result);
 
 // Whether the first icon's two downloads agree: else the result lines are not trusted.
 [[nodiscard]] bool GamesTrusted(const QueryResult& result);

@@ -6,12 +6,13 @@
 
 #include <optional>
 
+#include "pictures/bounds.h"
 #include "pictures/image.h"
 #include "text/text.h"
 
 namespace brenvik {
 
-inline constexpr long long kJpegMaxPixels = 16LL * 1024 * 1024;
+inline constexpr long long kJpegMaxPixels = kMaxPicturePixels;
 inline constexpr long kJpegMaxMemory = 160L * 1024 * 1024;
 inline constexpr int kJpegMaxScans = 100;
 

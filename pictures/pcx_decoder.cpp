@@ -1,6 +1,7 @@
 #include "pictures/pcx_decoder.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace brenvik {
 namespace {
@@ -13,25 +14,39 @@ unsigned Word(const Bytes& b, std::size_t at) { return b[at] | (unsigned{b[at + 
 
 std::uint32_t Rgb(unsigned r, unsigned g, unsigned b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
 
-// Expands the run-length data in [begin, end) into exactly `out.size()` bytes. A count byte
-// (top two bits set) repeats the byte after it; a run may cross the end of a scan line, and
-// one that passes the end of the image is cut there. False if the data end first.
-bool Expand(const Bytes& file, std::size_t begin, std::size_t end, std::vector<std::uint8_t>& out) {
-  std::size_t at = begin;
-  std::size_t filled = 0;
-  while (filled < out.size()) {
-    if (at >= end) return false;
-    std::uint8_t value = file[at++];
-    std::size_t run = 1;
-    if ((value & 0xC0) == 0xC0) {
-      run = value & 0x3F;
-      if (at >= end) return false;
-      value = file[at++];
+// The run-length data in [at, end), expanded a scan line at a time. A count byte (top two
+// bits set) repeats the byte after it; a run may cross the end of a scan line, and one that
+// passes the end of the image is cut there.
+class RunReader {
+ public:
+  RunReader(const Bytes& file, std::size_t at, std::size_t end) : file_(file), at_(at), end_(end) {}
+
+  // Fills `line` whole; false if the data end first.
+  bool Next(std::vector<std::uint8_t>& line) {
+    std::size_t filled = 0;
+    while (filled < line.size()) {
+      if (run_ == 0) {
+        if (at_ >= end_) return false;
+        value_ = file_[at_++];
+        run_ = 1;
+        if ((value_ & 0xC0) == 0xC0) {
+          run_ = value_ & 0x3F;
+          if (at_ >= end_) return false;
+          value_ = file_[at_++];
+        }
+      }
+      for (; run_ > 0 && filled < line.size(); --run_) line[filled++] = value_;
     }
-    for (; run > 0 && filled < out.size(); --run) out[filled++] = value;
+    return true;
   }
-  return true;
-}
+
+ private:
+  const Bytes& file_;
+  std::size_t at_;
+  std::size_t end_;
+  std::uint8_t value_ = 0;
+  std::size_t run_ = 0;
+};
 
 }  // namespace
 
@@ -50,7 +65,11 @@ std::optional<Image> DecodePcx(const Bytes& file) {
   const bool rgb = bitsPerPixel == 8 && planes == 3;
   const bool mono = bitsPerPixel == 1 && planes == 1;
   if (!paletted && !rgb && !mono) return std::nullopt;
-  if (bytesPerLine < (mono ? (width + 7) / 8 : width)) return std::nullopt;
+  // A plane's line holds the width's bytes, padded at most to a multiple of four (writers pad
+  // to an even length, some to four): a longer line holds nothing the picture shows, and
+  // would cost its length for every row.
+  const std::size_t needed = mono ? (width + 7) / 8 : width;
+  if (bytesPerLine < needed || bytesPerLine > (needed + 3) / 4 * 4) return std::nullopt;
 
   std::size_t dataEnd = file.size();
   if (paletted) {
@@ -64,15 +83,15 @@ std::optional<Image> DecodePcx(const Bytes& file) {
   // their size: a header that claims more is refused before anything is allocated.
   const std::size_t lineBytes = bytesPerLine * planes;
   if (lineBytes * height > 63 * (dataEnd - kHeaderSize)) return std::nullopt;
-  std::vector<std::uint8_t> data(lineBytes * height);
-  if (!Expand(file, kHeaderSize, dataEnd, data)) return std::nullopt;
 
   Image image;
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
   image.pixels.resize(width * height);
+  std::vector<std::uint8_t> line(lineBytes);
+  RunReader runs(file, kHeaderSize, dataEnd);
   for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t* line = data.data() + y * lineBytes;
+    if (!runs.Next(line)) return std::nullopt;
     std::uint32_t* row = image.pixels.data() + y * width;
     for (std::size_t x = 0; x < width; ++x) {
       if (paletted) {

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "pictures/bounds.h"
 #include "pictures/image.h"
 #include "text/text.h"
 
 namespace brenvik {
 
 // Images above this many pixels are refused rather than allocated.
-inline constexpr std::int64_t kPcxMaxPixels = 16 * 1024 * 1024;
+inline constexpr std::int64_t kPcxMaxPixels = kMaxPicturePixels;
 
 // The image, or nothing for any other variant, a damaged header or data that end too soon.
 [[nodiscard]] std::optional<Image> DecodePcx(const Bytes& file);

@@ -40,6 +40,12 @@ class GbkCodes {
     const std::uint16_t code = plane < planes_.size() && planes_[plane] ? (*planes_[plane])[cp & 0xFFFF] : kUnknown;
     return code != kUnknown ? code : Learn(cp);
   }
+  // The table of the Basic Multilingual Plane, indexed by code point, for loops that look up
+  // many: an entry of 0 is not learnt yet (ask Code() for it). Stays valid as codes are learnt.
+  [[nodiscard]] const std::uint16_t* Bmp() {
+    if (!planes_[0]) planes_[0] = std::make_unique<Plane>();
+    return planes_[0]->data();
+  }
   // The conversion's bytes for `cp`.
   [[nodiscard]] Text Converted(char32_t cp) const;
 

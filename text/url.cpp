@@ -62,11 +62,21 @@ class GbkReading {
       ++chars_;
     }
   }
-  // Three bytes 81-FE in a row (a three-byte UTF-8 sequence without the byte 80): they pair
-  // up with each other and with a lead before them.
-  void LeadsAndTrails3() {
-    chars_ += lead_ ? 2 : 1;
-    lead_ = !lead_;
+  // Sequences of three bytes 81-FE each (three-byte UTF-8 sequences without the byte 80):
+  // they pair up with each other and with a lead before them.
+  void LeadsAndTrails3(std::size_t sequences = 1) {
+    chars_ += sequences + (lead_ ? (sequences + 1) / 2 : sequences / 2);
+    lead_ = lead_ != ((sequences & 1) != 0);
+  }
+  // The bytes of a three-byte UTF-8 sequence.
+  void Sequence3(unsigned char c0, unsigned char c1, unsigned char c2) {
+    if (c1 != 0x80 && c2 != 0x80) {
+      LeadsAndTrails3();
+    } else {
+      High(c0);
+      High(c1);
+      High(c2);
+    }
   }
   // The units the buffer has room for: every character and the terminator.
   [[nodiscard]] std::size_t Room() const { return chars_ + (lead_ ? 1 : 0) + 1; }
@@ -114,7 +124,10 @@ std::size_t PlainEnd(const unsigned char* p, std::size_t at, std::size_t end) {
 class Utf8PageDecoder {
  public:
   explicit Utf8PageDecoder(Text& out)
-      : out_(out), codes_(detail::GbkCodes::ForThread()), replacement_(codes_.Code(0xFFFD)) {}
+      : out_(out),
+        codes_(detail::GbkCodes::ForThread()),
+        bmp_(codes_.Bmp()),
+        replacement_(codes_.Code(0xFFFD)) {}
 
   void Decode(std::string_view text) {
     p_ = reinterpret_cast<const unsigned char*>(text.data());
@@ -137,13 +150,13 @@ class Utf8PageDecoder {
 
   void Run() {
     while (i_ < n_ && units_ < limit_) {
-      if (units_ >= nextNote_) {
-        notes_.push_back({i_, units_, out_.size() + used_});
-        nextNote_ = units_ + kNoteEvery;
+      if (counting_) {
+        FastRun<true>();
+      } else {
+        FastRun<false>();
       }
-      CopyPlainAscii();
       if (i_ >= n_ || p_[i_] == 0 || units_ >= limit_) break;
-      if (p_[i_] < 0x80 || !RawSequences()) DecodedSequence();
+      DecodedSequence();
     }
     Flush();
   }
@@ -162,123 +175,186 @@ class Utf8PageDecoder {
     Run();
   }
 
-  // Plain bytes as they are, no further than the unit limit, and between them the escapes
-  // that make one character by themselves.
-  void CopyPlainAscii() {
+  // The kept GBK code of a well-formed three-byte sequence, or 0 for anything else (not
+  // such a sequence, or a code point that DecodedSequence has to convert).
+  [[gnu::always_inline]] std::uint16_t Code3(unsigned char c0, unsigned char c1, unsigned char c2,
+                                             const std::uint16_t* bmp) {
+    const auto cp = static_cast<char32_t>((c0 & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F));
+    // A lead E0-EF, two continuation bytes, no overlong form, no surrogate.
+    const bool bad = (((c0 & 0xF0) | (c1 & 0xC0) >> 4 | (c2 & 0xC0) >> 6) != 0xEA) | (cp < 0x800) |
+                     ((cp & 0xF800) == 0xD800);
+    if (bad) return 0;
+    std::uint16_t code = bmp[cp];
+    if (code == 0) code = codes_.Code(cp);
+    return code < detail::GbkCodes::kNotKept ? code : 0;
+  }
+
+  // A kept code into the buffer at `used`, which has room for it; the buffer's new fill.
+  [[gnu::always_inline]] std::size_t PutCode(std::uint16_t code, std::size_t used) {
+    gbk_[used] = static_cast<char>(code >> 8);  // overwritten by the one byte of a short code
+    gbk_[used + (code >= 0x100 ? 1 : 0)] = static_cast<char>(code & 0xFF);
+    return used + (code >= 0x100 ? 2 : 1);
+  }
+
+  // The common characters of a page, as many as follow one another: runs of plain ASCII
+  // (sixteen bytes at a time), the escapes that make one character by themselves, and
+  // well-formed raw two- and three-byte sequences. Returns at anything else, which
+  // DecodedSequence reads. The state lives in locals here: the output buffer holds chars,
+  // which may alias any member, so members would be read again after every byte written.
+  template <bool kCounting>
+  void FastRun() {
+    const unsigned char* const p = p_;
+    const std::size_t n = n_;
+    const std::size_t limit = limit_;
+    const std::uint16_t* const bmp = bmp_;
+    std::size_t i = i_;
+    std::size_t units = units_;
+    std::size_t used = used_;
+    std::size_t nextNote = nextNote_;
+    GbkReading reading = reading_;
     for (;;) {
-      CopyPlainRun();
-      if (i_ >= n_ || p_[i_] != '%' || units_ >= limit_ || !LoneEscape()) return;
-    }
-  }
-
-  [[gnu::always_inline]] void CopyPlainRun() {
-    const std::size_t start = i_;
-    const std::size_t end = limit_ - units_ < n_ - i_ ? i_ + (limit_ - units_) : n_;
-#if defined(__SSE2__)
-    const __m128i percent = _mm_set1_epi8('%');
-    const __m128i zero = _mm_setzero_si128();
-    while (i_ + 16 <= end) {
-      if (used_ + 16 > kBuffer) Flush();
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i_));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(gbk_ + used_), v);
-      const int stop = _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, percent)) |
-                       _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero));
-      if (stop != 0) {
-        const auto k = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
-        used_ += k;
-        i_ += k;
-        Counted(start);
-        return;
+      if (used > kBuffer - 16) {
+        out_.append(gbk_, used);
+        used = 0;
       }
-      used_ += 16;
-      i_ += 16;
-    }
-#endif
-    while (i_ < end && Plain(p_[i_])) {
-      if (used_ == kBuffer) Flush();
-      gbk_[used_++] = static_cast<char>(p_[i_++]);
-    }
-    Counted(start);
-  }
-
-  // The escape at i_ when it is a character by itself: worth 0 (nothing), an ASCII byte, or
-  // a byte 80-FF followed by a plain byte, which no UTF-8 sequence continues with (the
-  // "%</" of "52.3%</td>"): one U+FFFD. False (nothing read) otherwise.
-  bool LoneEscape() {
-    const unsigned char value = EscapeValue(p_, i_, n_);
-    if (value == 0) {
-      i_ = std::min(i_ + 3, n_);
-      return true;
-    }
-    if (value < 0x80) {
-      i_ = std::min(i_ + 3, n_);
-      if (counting_) reading_.Ascii(value, 1);
-      ++units_;
-      Put(value);
-      return true;
-    }
-    if (i_ + 3 >= n_ || !Plain(p_[i_ + 3])) return false;
-    i_ += 3;
-    if (counting_) {
-      reading_.High(value);
-    } else {
-      CountFromStart();
-    }
-    ++units_;
-    if (used_ < kBuffer && replacement_ < 0x100) {
-      gbk_[used_++] = static_cast<char>(replacement_);
-    } else {
-      Put(0xFFFD);
-    }
-    return true;
-  }
-
-  void Counted(std::size_t start) {
-    if (i_ == start) return;
-    if (counting_) reading_.Ascii(p_[start], i_ - start);
-    units_ += i_ - start;
-  }
-
-  // Well-formed two- and three-byte sequences of raw bytes from i_, the common case of a
-  // page's text, as many as follow one another; false when there is none (nothing read).
-  bool RawSequences() {
-    const std::size_t start = i_;
-    while (i_ < n_ && units_ < limit_) {
-      const unsigned char lead = p_[i_];
-      char32_t cp = 0;
-      if (lead >= 0xE0 && lead <= 0xEF && i_ + 2 < n_) {
-        const unsigned char c1 = p_[i_ + 1];
-        const unsigned char c2 = p_[i_ + 2];
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        if (c1 < low || c1 > high || c2 < 0x80 || c2 > 0xBF) break;
-        if (counting_) {
-          if (c1 != 0x80 && c2 != 0x80) {
-            reading_.LeadsAndTrails3();
-          } else {
-            reading_.High(lead);
-            reading_.High(c1);
-            reading_.High(c2);
+      if (units >= nextNote) {
+        notes_.push_back({i, units, out_.size() + used});
+        nextNote = units + kNoteEvery;
+      }
+      if (i >= n || units >= limit) break;
+      const unsigned char c = p[i];
+      if (c >= 0x80) {
+        std::uint16_t code = 0;
+        if ((c & 0xF0) == 0xE0) {
+          // A run of three-byte sequences (most of a Chinese text) in a loop of its own, bounded
+          // so that it needs no other check: the text's end, the unit limit, the buffer's room
+          // and the next note.
+          std::size_t count = std::min({(n - i) / 3, limit - units, (kBuffer - used) / 2, nextNote - units});
+          // Counted at the end: a run without the byte 80 is leads and trails all through.
+          const std::size_t first = i;
+          bool has80 = false;
+          for (; count > 0; --count) {
+            const std::uint16_t code3 = Code3(p[i], p[i + 1], p[i + 2], bmp);
+            if (code3 == 0) break;
+            if constexpr (kCounting) has80 |= (p[i + 1] == 0x80) | (p[i + 2] == 0x80);
+            used = PutCode(code3, used);
+            i += 3;
           }
+          if (i == first) break;
+          if constexpr (kCounting) {
+            if (has80) {
+              for (std::size_t at = first; at < i; at += 3) reading.Sequence3(p[at], p[at + 1], p[at + 2]);
+            } else {
+              reading.LeadsAndTrails3((i - first) / 3);
+            }
+          }
+          units += (i - first) / 3;
+          continue;
         }
-        i_ += 3;
-        cp = static_cast<char32_t>((lead & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F));
-      } else if (lead >= 0xC2 && lead <= 0xDF && i_ + 1 < n_) {
-        const unsigned char c1 = p_[i_ + 1];
-        if (c1 < 0x80 || c1 > 0xBF) break;
-        if (counting_) {
-          reading_.High(lead);
-          reading_.High(c1);
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < n) {
+          const unsigned char c1 = p[i + 1];
+          if ((c1 & 0xC0) != 0x80) break;
+          const auto cp = static_cast<char32_t>((c & 0x1F) << 6 | (c1 & 0x3F));
+          code = bmp[cp];
+          if (code == 0) code = codes_.Code(cp);
+          if (code >= detail::GbkCodes::kNotKept) break;
+          if constexpr (kCounting) {
+            reading.High(c);
+            reading.High(c1);
+          }
+          i += 2;
+        } else {
+          break;
         }
-        i_ += 2;
-        cp = static_cast<char32_t>((lead & 0x1F) << 6 | (c1 & 0x3F));
-      } else {
-        break;
+        used = PutCode(code, used);
+        ++units;
+        continue;
       }
-      ++units_;
-      Put(cp);
+      if (c == '%') {
+        // An escape that is a character by itself: worth 0 (nothing), an ASCII byte, or a
+        // byte 80-FF followed by a plain byte, which no UTF-8 sequence continues with (the
+        // "%</" of "52.3%</td>"): one U+FFFD. The first such U+FFFD is left to
+        // DecodedSequence, which starts the counting.
+        const unsigned char value = EscapeValue(p, i, n);
+        if (value >= 0x80 && i + 8 < n && p[i + 3] == '%' && p[i + 6] == '%') {
+          // Three escapes that make a three-byte sequence (an address's Chinese text).
+          const unsigned char v1 = EscapeValue(p, i + 3, n);
+          const unsigned char v2 = EscapeValue(p, i + 6, n);
+          const std::uint16_t code3 = Code3(value, v1, v2, bmp);
+          if (code3 == 0) break;
+          if constexpr (kCounting) reading.Sequence3(value, v1, v2);
+          used = PutCode(code3, used);
+          ++units;
+          i += 9;
+          continue;
+        }
+        if (value >= 0x80) {
+          if (!kCounting || i + 3 >= n || !Plain(p[i + 3]) || replacement_ >= 0x100) break;
+          reading.High(value);
+          gbk_[used++] = static_cast<char>(replacement_);
+          ++units;
+        } else if (value != 0) {
+          if constexpr (kCounting) reading.Ascii(value, 1);
+          gbk_[used++] = static_cast<char>(value);
+          ++units;
+        }
+        i = std::min(i + 3, n);
+        continue;
+      }
+      if (c == 0) break;
+      // A run of plain bytes, no further than the unit limit. With SSE2 the escapes that
+      // make one U+FFFD between plain bytes (a rate's "%</") are read without leaving it.
+      std::size_t start = i;
+      std::size_t end = limit - units < n - i ? i + (limit - units) : n;
+#if defined(__SSE2__)
+      const __m128i percent = _mm_set1_epi8('%');
+      const __m128i zero = _mm_setzero_si128();
+      while (i + 16 <= end) {
+        if (used > kBuffer - 16) {
+          out_.append(gbk_, used);
+          used = 0;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(gbk_ + used), v);
+        const int stop = _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, percent)) |
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero));
+        if (stop == 0) {
+          used += 16;
+          i += 16;
+          continue;
+        }
+        const auto k = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+        used += k;
+        i += k;
+        if (!kCounting || p[i] != '%' || i + 3 >= n || !Plain(p[i + 3]) || replacement_ >= 0x100) break;
+        const unsigned char value = EscapeValue(p, i, n);
+        if (value < 0x80) break;
+        if constexpr (kCounting) reading.Ascii(p[start], i - start);  // the run so far, never empty
+        units += i - start + 1;
+        reading.High(value);
+        gbk_[used++] = static_cast<char>(replacement_);
+        i += 3;
+        start = i;
+        end = limit - units < n - i ? i + (limit - units) : n;  // i itself once the limit is reached
+      }
+#endif
+      while (i < end && Plain(p[i])) {
+        if (used == kBuffer) {
+          out_.append(gbk_, used);
+          used = 0;
+        }
+        gbk_[used++] = static_cast<char>(p[i++]);
+      }
+      if (i != start) {
+        if constexpr (kCounting) reading.Ascii(p[start], i - start);
+        units += i - start;
+      }
     }
-    return i_ != start;
+    i_ = i;
+    units_ = units;
+    used_ = used;
+    nextNote_ = nextNote;
+    reading_ = reading;
   }
 
   // The decoded byte at `at` (escapes worth 0 append nothing), or -1 at the end of the
@@ -413,6 +489,7 @@ class Utf8PageDecoder {
 
   Text& out_;
   detail::GbkCodes& codes_;
+  const std::uint16_t* const bmp_;  // the codes' table of the Basic Multilingual Plane
   const std::uint16_t replacement_;  // the code of U+FFFD
   const unsigned char* p_ = nullptr;
   std::size_t n_ = 0;

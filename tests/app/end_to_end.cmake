@@ -7,7 +7,7 @@ endif()
 
 # The window while queries run, against the sample site with latency.
 if(TARGET brenvik-sample-site)
-  brenvik_add_qttest(window_async_test SOURCES window_async_test.cpp LIBS brenvik::app brenvik::test_support LABELS threads)
+  brenvik_add_qttest(window_async_test SOURCES window_async_test.cpp LIBS brenvik::app brenvik::test_support brenvik::demo LABELS threads)
   target_compile_definitions(window_async_test PRIVATE BRENVIK_SAMPLE_SITE="$<TARGET_FILE:brenvik-sample-site>")
   add_dependencies(window_async_test brenvik-sample-site)
 endif()

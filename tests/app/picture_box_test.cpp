@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <ctime>
+
 #include "app/picture_box.h"
 #include "pictures/format.h"
 #include "pictures/embedded.h"
@@ -31,6 +33,13 @@ QImage Blocks() {
   p.fillRect(0, 0, 16, 16, kRed);
   return image;
 }
+
+// A sanitizer slows every step down; there the bounds only keep their order of magnitude.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 10;
+#else
+constexpr int kSlowdown = 1;
+#endif
 
 std::unique_ptr<PictureBox> Box(PictureBox::Mode mode, QSize size) {
   auto box = std::make_unique<PictureBox>(mode);
@@ -93,6 +102,7 @@ class PictureBoxTest : public QObject {
   void drawsIconsWithTransparency();
   void playsGifFramesWithoutBlocking_data();
   void playsGifFramesWithoutBlocking();
+  void aHugeScreenOfTinyFramesCostsItsFrames();
   void keepsEarlierGifFramesUnderTransparentPixels();
   void decodesPcxPixels();
   void leavesBrokenFilesBlank_data();
@@ -166,6 +176,7 @@ void PictureBoxTest::showsEveryDecodableFormat_data() {
   QTest::newRow("progressive JPEG of 100 scans") << Jpeg(Blocks(), 33) << kRed;
   QTest::newRow("JPEG by Qt") << SavedByQt(Blocks(), "JPG") << kRed;
   QTest::newRow("BMP") << SavedByQt(image, "BMP") << kGreen;
+  QTest::newRow("BMP with the 12-byte header") << CoreBmp(6, 4, kGreen) << kGreen;
   QTest::newRow("ICO") << Icon({{16, 0, kBlue}}) << kBlue;
   QTest::newRow("ICO with a PNG image") << Icon({{16, 0, kBlue, true}}) << kBlue;
   QTest::newRow("CUR") << Icon({{16, 0, kGreen}}, 2) << kGreen;
@@ -304,6 +315,51 @@ void PictureBoxTest::playsGifFramesWithoutBlocking() {
   QCOMPARE(box->Picture(), gif);
 }
 
+// 66 bytes: a 4096 x 4096 screen and two 1 x 1 frames, red then blue, 20 ms each. Composed
+// on a screen-sized image, every frame cost a copy of 64 MB (2.1 s of CPU in 3 s); now the
+// canvas is the one pixel the frames cover.
+void PictureBoxTest::aHugeScreenOfTinyFramesCostsItsFrames() {
+  const auto frame = [](std::uint8_t lzwFirst) {
+    return Bytes{0x21, 0xF9, 4, 0x04, 2, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, lzwFirst, 0x01, 0};
+  };
+  const Bytes gif = Concat({{'G', 'I', 'F', '8', '9', 'a', 0x00, 0x10, 0x00, 0x10, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF},
+                            frame(0x44), frame(0x4C), {0x3B}});
+  QCOMPARE(gif.size(), std::size_t{66});
+  for (const PictureBox::Mode mode : {PictureBox::Mode::Stretch, PictureBox::Mode::TopLeft}) {
+    auto box = Box(mode, QSize(60, 60));
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    box->SetPicture(gif);
+    QVERIFY(box->HasShownPicture());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, [&] {
+      longest = std::max(longest, clock.elapsed() - last);
+      last = clock.elapsed();
+    });
+    ticks.start(10);
+    bool sawRed = false, sawBlue = false;
+    while (clock.elapsed() < 3000) {
+      QTest::qWait(100);
+      const QColor c = box->grab().toImage().pixelColor(0, 0);
+      sawRed = sawRed || Near(c, QColor(255, 0, 0), 5);
+      sawBlue = sawBlue || Near(c, QColor(0, 0, 255), 5);
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    const double cpu = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+    qInfo("4096 x 4096 GIF of 1 x 1 frames, %s: %.3f s of the GUI thread's CPU in 3 s, longest wait %lld ms",
+          mode == PictureBox::Mode::Stretch ? "stretched" : "top-left", cpu, longest);
+    // It plays (stretched to 60 x 60, its one pixel is too small to draw).
+    if (mode == PictureBox::Mode::TopLeft) QVERIFY(sawRed && sawBlue);
+    QVERIFY2(cpu <= 0.3 * kSlowdown, qPrintable(QString::number(cpu)));
+    QVERIFY2(longest <= 60 * kSlowdown, qPrintable(QString::number(longest)));
+  }
+}
+
 // The second frame is transparent but for its top-left pixel; the first is kept under it
 // (disposal: leave in place), and the box never shows its background through.
 void PictureBoxTest::keepsEarlierGifFramesUnderTransparentPixels() {
@@ -374,6 +430,14 @@ void PictureBoxTest::leavesBrokenFilesBlank_data() {
   QTest::newRow("BMP of its file header only") << Cut(bmp, 14);
   QTest::newRow("BMP claiming a huge width") << Corrupt(bmp, 18, 4, 0x7F);
   QTest::newRow("BMP with a bit count of 0") << Corrupt(bmp, 28, 2, 0);
+  QTest::newRow("BMP above 2 megapixels") << SavedByQt(QImage(2049, 1024, QImage::Format_RGB32), "BMP");
+  {
+    // The 12-byte header keeps the same bounds.
+    const Bytes core = CoreBmp(40, 30, kGreen);
+    QTest::newRow("12-byte-header BMP cut by a byte") << Cut(core, core.size() - 1);
+    QTest::newRow("12-byte-header BMP claiming 65535 x 65535") << Corrupt(core, 18, 4, 0xFF);
+    QTest::newRow("12-byte-header BMP above 2 megapixels") << CoreBmp(2049, 1024, kGreen);
+  }
   {
     // Run-length data claiming 20,000 x 20,000 pixels in a file of a few bytes.
     Bytes rle = Cut(SavedByQt(small.convertToFormat(QImage::Format_Indexed8), "BMP"), 54 + 1024);

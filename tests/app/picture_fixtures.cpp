@@ -3,6 +3,7 @@
 #include <QBuffer>
 
 #include "demo/jpeg_writer.h"
+#include "tests/support/gif_image_data.h"
 
 namespace brenvik::testing {
 namespace {
@@ -85,6 +86,26 @@ Bytes Icon(const std::vector<IconEntry>& entries, int type) {
   return file;
 }
 
+Bytes CoreBmp(int width, int height, QColor colour) {
+  const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
+  const std::size_t size = 14 + 12 + rowBytes * std::size_t(height);
+  Bytes file = Ascii("BM");
+  Word(file, size & 0xFFFF);
+  Word(file, size >> 16);
+  file.insert(file.end(), {0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0});
+  Word(file, static_cast<unsigned>(width));
+  Word(file, static_cast<unsigned>(height));
+  Word(file, 1);
+  Word(file, 24);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      file.insert(file.end(), {std::uint8_t(colour.blue()), std::uint8_t(colour.green()), std::uint8_t(colour.red())});
+    }
+    file.resize(file.size() + rowBytes - std::size_t(width) * 3, 0);
+  }
+  return file;
+}
+
 Bytes Gif(QSize size, const std::vector<QColor>& palette, const std::vector<GifFrame>& frames, bool loopForEver) {
   Bytes file = Ascii("GIF89a");
   Word(file, size.width());
@@ -107,30 +128,7 @@ Bytes Gif(QSize size, const std::vector<QColor>& palette, const std::vector<GifF
     Word(file, size.width());
     Word(file, size.height());
     file.push_back(0);
-    // LZW with a minimum code size of 2: a clear code before every pixel keeps the code
-    // width at 3 bits and the table empty, which every decoder must accept.
-    file.push_back(2);
-    std::vector<unsigned> codes;
-    for (std::uint8_t index : frame.indices) codes.insert(codes.end(), {4u, index});
-    codes.push_back(5);
-    Bytes packed;
-    unsigned acc = 0, bits = 0;
-    for (unsigned code : codes) {
-      acc |= code << bits;
-      bits += 3;
-      while (bits >= 8) {
-        packed.push_back(acc & 0xFF);
-        acc >>= 8;
-        bits -= 8;
-      }
-    }
-    if (bits > 0) packed.push_back(acc & 0xFF);
-    for (std::size_t at = 0; at < packed.size(); at += 255) {
-      const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
-      file.push_back(static_cast<std::uint8_t>(n));
-      file.insert(file.end(), packed.begin() + at, packed.begin() + at + n);
-    }
-    file.push_back(0);
+    AppendGifImageData(file, frame.indices);
   }
   file.push_back(0x3B);
   return file;

@@ -35,6 +35,10 @@ struct GifFrame {
 // application extension that asks for endless looping (without it a file plays once).
 Bytes Gif(QSize size, const std::vector<QColor>& palette, const std::vector<GifFrame>& frames, bool loopForEver = true);
 
+// A 24-bit BMP of one colour with the 12-byte core header of OS/2 1.x (Qt writes the 40-byte
+// one); `width` and `height` as the header claims them, the rows as many as they say.
+Bytes CoreBmp(int width, int height, QColor colour);
+
 // A PCX of one plane: 8 bits per pixel (indices, palette at the end) or 1 bit (0/1 values),
 // run-length encoded with runs that may cross line ends.
 Bytes Pcx8(int width, int height, const std::vector<std::uint8_t>& indices, const std::vector<QColor>& palette);

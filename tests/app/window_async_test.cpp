@@ -11,14 +11,20 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <memory>
 
 #include "app/label.h"
 #include "app/main_window.h"
+#include "app/picture_box.h"
 #include "lookup/downloads.h"
 #include "net/page_fetch_internal.h"
+#include "tests/support/endless_picture_site.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/ports.h"
 #include "tests/support/sample_site_process.h"
+#include "demo/pages.h"
 
 namespace {
 
@@ -78,6 +84,24 @@ class GapWatch {
   qint64 longest_ = 0;
 };
 
+// Starts the process's peak resident memory afresh from what it holds now.
+bool ResetPeakResidentMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+// The process's peak resident memory (VmHWM) in KiB; 0 when the system does not tell.
+long PeakResidentKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
 }  // namespace
 
 class WindowAsyncTest : public QObject {
@@ -135,6 +159,65 @@ class WindowAsyncTest : public QObject {
     QTest::qWait(400);  // a queued second query would have asked for the page by now
     QCOMPARE(pages.load(), 1);
     QCOMPARE(finished.count(), 1);
+  }
+
+  // A page of 20,000 most-played heroes: each went into the hero collector by an insert of
+  // its own, which cost all the text before it (91 s in all).
+  void aLongHeroListIsShownWhileTheWindowGoesOn() {
+    constexpr int kHeroes = 20000;
+    const std::string page = brenvik::demo::HeroListPage(kHeroes, "http://127.0.0.1:1");  // no pictures
+    brenvik::testing::LoopbackServer server([&page](const std::string& head, int fd) {
+      if (head.find("/playerDetail.php") == std::string::npos) {
+        brenvik::testing::SendAnswer(fd, 404, {}, "");
+      } else {
+        brenvik::testing::SendAnswer(fd, 200, {{"Content-Length", std::to_string(page.size())}}, page);
+      }
+    });
+    const brenvik::Text origin = server.Url("");
+    brenvik::MainWindow window(brenvik::Site{origin, origin + brenvik::kPromoPath});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy finished(&window.Runner(), &brenvik::QueryRunner::QueryFinished);
+
+    GapWatch gaps;
+    QTest::mouseClick(window.findChild<QPushButton*>(U("按钮1")), Qt::LeftButton);
+    QVERIFY(finished.wait(20000 * kSlowdown));
+    QTest::qWait(100);  // painted and settled
+    qInfo("longest wait of the 10 ms timer: %lld ms", gaps.Longest());
+    QVERIFY2(gaps.Longest() <= 250 * kSlowdown, qPrintable(QString::number(gaps.Longest())));
+
+    QString heroes;
+    for (int i = 0; i < kHeroes; ++i) heroes += QString::fromStdString(brenvik::demo::HeroListName(i)) + U("   ");
+    QCOMPARE(window.findChild<QLineEdit*>(U("编辑框2"))->text(), heroes);
+    const QString profile = window.findChild<brenvik::Label*>(U("标签3"))->Caption();
+    QVERIFY(profile.endsWith(U("最近常用英雄:") + heroes));
+  }
+
+  // A site whose every picture never ends: the query ends, the picture boxes stay blank, and
+  // the query adds at most what fits in 200 MB to the process (its peak since the query began).
+  void endlessPicturesEndWithBlankBoxes() {
+    brenvik::testing::EndlessPictureSite site;
+    const brenvik::Text origin = site.Origin();
+    brenvik::MainWindow window(brenvik::Site{origin, origin + brenvik::kPromoPath});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy finished(&window.Runner(), &brenvik::QueryRunner::QueryFinished);
+    [[maybe_unused]] const bool peakReset = ResetPeakResidentMemory();
+    GapWatch gaps;
+    QTest::mouseClick(window.findChild<QPushButton*>(U("按钮1")), Qt::LeftButton);
+    QVERIFY(finished.wait(60000));
+    const long peakKib = PeakResidentKib();
+    qInfo("endless pictures: peak resident memory %ld KiB, longest wait of the 10 ms timer %lld ms", peakKib,
+          gaps.Longest());
+    QVERIFY(site.PictureRequests() >= 7);
+    for (const char* box : {"图片框1", "图片框2", "图片框3", "图片框4", "图片框5", "图片框6"}) {
+      QVERIFY2(!window.findChild<brenvik::PictureBox*>(U(box))->HasShownPicture(), box);
+    }
+    QCOMPARE(window.findChild<brenvik::Label*>(U("标签6"))->Caption(), U("正在查询，请稍候！！！"));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    QVERIFY(peakReset);
+    QVERIFY2(peakKib * 1024 <= 200'000'000L, qPrintable(QString::number(peakKib)));
+#endif
   }
 
   void windowShowsAtOnceWhenThePictureServerNeverAnswers() {

@@ -17,6 +17,7 @@
 
 #include <httplib.h>
 
+#include "app/gbk_qstring.h"
 #include "app/label.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
@@ -416,6 +417,24 @@ class WindowTest : public QObject {
     window_->SetEditText("编辑框2", "");
     window_->EditAppendText("编辑框2", all);
     QVERIFY(window_->EditText("编辑框2") == all);
+  }
+
+  // Texts past the window's bound are cut to it at a character boundary where they enter a
+  // control: an edit text (set, or gathered from appends) and a caption alike.
+  void textsAreCutToTheBoundAtACharacter() {
+    const brenvik::Text big = "a" + Utf8ToAnsi("英") + brenvik::Text(brenvik::kMaxControlText, '\xD3');  // a one-byte character first
+    const brenvik::Text fitting = big.substr(0, brenvik::kMaxControlText - 1);
+    window_->SetEditText("编辑框1", big);
+    QVERIFY(window_->EditText("编辑框1") == fitting);
+    window_->SetEditText("编辑框2", "");
+    window_->EditAppendText("编辑框2", "a");
+    window_->EditAppendText("编辑框2", big.substr(1));
+    window_->EditAppendText("编辑框2", "more");
+    QVERIFY(window_->EditText("编辑框2") == fitting);
+    window_->SetCaption("标签3", big);
+    QCOMPARE(Find<Label>("标签3")->Caption(), brenvik::QStringFromGbk(fitting));
+    window_->SetCaption("标签3", "");
+    window_->SetEditText("编辑框1", Utf8ToAnsi("青石过客R2"));
   }
 
   // What the user typed is read character for character: a mark stays a mark ("?"), and a

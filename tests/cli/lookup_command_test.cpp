@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,9 @@
 #include "lookup/site.h"
 #include "net/page_fetch.h"
 #include "tests/cli/program_run.h"
+#ifndef _WIN32
+#include "tests/support/endless_picture_site.h"
+#endif
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_directory.h"
 #include "demo/pages.h"
@@ -497,6 +501,27 @@ TEST_F(LookupCommand, HelpAndVersion) {
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "brenvik-lookup " BRENVIK_VERSION "\n");
 }
+
+#ifndef _WIN32
+// A site whose every picture never ends: the query ends, no picture is kept, and the whole
+// process stays within 200 MB.
+TEST(LookupCommandHostile, EndlessPicturesEndWithinTheMemoryBound) {
+  testing::EndlessPictureSite site;
+  const ProgramRun run = RunProgram(BRENVIK_LOOKUP, {"--json", "青石过客R2"},
+                                    {{"BRENVIK_STATS_ORIGIN", site.Origin()}, {"BRENVIK_IMAGE_ORIGIN", site.Origin()}},
+                                    std::chrono::seconds(60));
+  EXPECT_LT(run.exitCode, 128) << "ended by a signal";
+  EXPECT_GE(site.PictureRequests(), 7);
+  const auto report = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << run.out << run.err;
+  // No picture arrived: the avatar and the promotional picture are equally empty.
+  EXPECT_EQ(report["status"], "正在查询，请稍候！！！");
+  std::printf("brenvik-lookup against endless pictures: peak resident memory %ld KiB\n", run.peakResidentKib);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LE(run.peakResidentKib * 1024, 200'000'000L);
+#endif
+}
+#endif
 
 }  // namespace
 }  // namespace brenvik

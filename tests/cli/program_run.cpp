@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,10 +132,13 @@ ProgramRun RunningProgram::Wait(std::chrono::milliseconds limit) {
   }
   if (!exitCode_) {
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    rusage usage{};
+    ::wait4(pid_, &status, 0, &usage);
     exitCode_ = ExitCode(status);
+    peakResidentKib_ = usage.ru_maxrss;
   }
   run.exitCode = *exitCode_;
+  run.peakResidentKib = peakResidentKib_;
   run.out = std::move(out_);
   run.err = std::move(err_);
   return run;

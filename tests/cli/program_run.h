@@ -21,6 +21,7 @@ struct ProgramRun {
   int exitCode = -1;  // 128 + the signal's number when a signal ended it
   std::string out;
   std::string err;
+  long peakResidentKib = 0;  // the child's peak resident memory, from the kernel's accounting
 };
 
 // Runs `program` with `arguments` until it ends; after `limit` it is killed (exit code
@@ -59,6 +60,7 @@ class RunningProgram {
   std::string out_;
   std::string err_;
   std::optional<int> exitCode_;
+  long peakResidentKib_ = 0;
   struct Windows;  // the process handle and the pipes' reading threads, on Windows
   std::unique_ptr<Windows> windows_;
 };

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "app/picture_box.h"
+#include "pictures/bounds.h"
+#include "pictures/gif_animation.h"
 #include "pictures/format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int chosen = brenvik::ChooseIconImage(bytes);
   if (chosen < -1) std::abort();
   (void)brenvik::GifFirstImageComplete(bytes);
+  (void)brenvik::BmpWithinBounds(bytes);
+  // An animation's frames one after another, past the last and round again.
+  if (auto gif = brenvik::GifAnimation::Open(bytes)) {
+    for (std::size_t i = 0; i <= gif->FrameCount(); ++i) (void)gif->Advance();
+  }
   for (brenvik::PictureBox* box : {stretch, topLeft}) {
     box->SetPicture(bytes);
     if (box->Picture() != bytes) std::abort();

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the source folders include one another only downwards:
 
-    text <- regex <- net <- lookup <- demo <- app and cli (the programs)
+    text <- regex <- net <- lookup <- demo <- app, cli and win (the programs)
     text <- pictures <- demo
 
 A file may include headers of its own folder and of the folders below it: the core (text/
@@ -18,7 +18,7 @@ import re
 import sys
 
 CORE = ["text", "regex", "net", "lookup"]
-FRONT_ENDS = ["app", "cli"]
+FRONT_ENDS = ["app", "cli", "win"]
 ORDER = CORE + ["pictures", "demo"] + FRONT_ENDS
 
 # What each folder may include, by the first component of a project-rooted include path.

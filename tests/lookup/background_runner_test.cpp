@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "lookup/background_runner.h"
 #include "lookup/query.h"
@@ -166,6 +167,43 @@ TEST(BackgroundRunner, RunnerDestroyedMidQueryWritesNothingMore) {
   f.gui.RunUntil([&] { return f.gui.Pending() == 0; });
   EXPECT_TRUE(f.form.Writes().empty());
   EXPECT_EQ(f.finished, 0);
+}
+
+// A front end decodes the pictures off the GUI thread: the runner gives it each picture on
+// the worker, before the hand-over, as the very object the write then passes.
+TEST(BackgroundRunner, PicturesReachTheFrontEndOnTheWorkerBeforeTheirWrites) {
+  struct AddressForm : GuiOnlyForm {
+    void SetPicture(std::string_view box, const Bytes& picture) override {
+      written.push_back(&picture);
+      GuiOnlyForm::SetPicture(box, picture);
+    }
+    std::vector<const Bytes*> written;
+  };
+  TestGuiThread gui;
+  AddressForm form;
+  int finished = 0;
+  int promoShown = 0;
+  BackgroundRunner runner(
+      form, kSite, [](const std::atomic<bool>*) { return std::make_unique<SequentialDownloads>(Answer); },
+      [&gui](std::function<void()> call) { gui.Post(std::move(call)); },
+      BackgroundRunner::Events{nullptr, [&] { ++finished; }, [&] { ++promoShown; }});
+  std::mutex mutex;
+  std::vector<const Bytes*> decoded;
+  int onGuiThread = 0;
+  const std::thread::id guiThread = std::this_thread::get_id();
+  runner.SetDecodeAhead([&](const Bytes& picture) {
+    std::lock_guard<std::mutex> lock(mutex);
+    decoded.push_back(&picture);
+    onGuiThread += std::this_thread::get_id() == guiThread;
+  });
+  runner.StartPromo();
+  ASSERT_TRUE(gui.RunUntil([&] { return promoShown == 1; }));
+  ASSERT_TRUE(runner.StartQuery());
+  ASSERT_TRUE(gui.RunUntil([&] { return finished == 1; }));
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(onGuiThread, 0);
+  ASSERT_EQ(form.written.size(), 2u);  // the promotional picture, then the avatar
+  EXPECT_EQ(decoded, form.written);
 }
 
 }  // namespace

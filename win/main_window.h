@@ -1,0 +1,120 @@
+// The program's one window as a native Win32 window, built from the form (lookup/form_layout.h):
+// a fixed frame with a close button and a system menu of Move and Close, and the 24 controls,
+// each a child window of the platform's own kind (static text, edit, combo box, push button,
+// group box; the picture boxes a class of ours). It is the lookup's Form: captions and edit
+// texts cross it as GBK Text and go to the wide API as UTF-16; pictures as the exact bytes of
+// their files.
+//
+// Threads: everything runs on the GUI thread that created the window, but for the runner's
+// workers, which reach the window only through a posted message.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lookup/background_runner.h"
+#include "lookup/form.h"
+#include "lookup/site.h"
+#include "win/fonts.h"
+#include "win/picture_box.h"
+
+namespace brenvik::win {
+
+class MainWindow final : public Form {
+ public:
+  using DownloadsFactory = BackgroundRunner::DownloadsFactory;
+  // What a click of the query button runs instead of the query, at once (tests).
+  using QueryHandler = std::function<void(Form& form)>;
+
+  static constexpr const wchar_t* kClassName = L"BrenvikMainWindow";
+  // The real downloads, cancelled by `cancel`.
+  [[nodiscard]] static DownloadsFactory NetworkDownloadsFactory();
+
+  MainWindow(HINSTANCE instance, Site site, DownloadsFactory downloads = NetworkDownloadsFactory());
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Makes the window, hidden, with all its controls, placed centred on the primary screen;
+  // false if it cannot be made.
+  bool Create();
+  // The created event: the promotional picture asked for; it returns at once and the picture
+  // is written into 图片框1 when it arrives, unless a query has started by then.
+  void OnWindowCreated();
+  void Show();
+
+  [[nodiscard]] HWND Handle() const { return window_; }
+  // The control named as in the form; nullptr for a name the form does not have.
+  [[nodiscard]] HWND Control(std::string_view name) const;
+  [[nodiscard]] PictureBox* Box(std::string_view name) const;
+  [[nodiscard]] bool QueryRunning() const { return runner_->Busy(); }
+  // How many queries the runner has started.
+  [[nodiscard]] int QueriesStarted() const { return queriesStarted_; }
+  void SetQueryHandler(QueryHandler handler) { onQuery_ = std::move(handler); }
+  // What a press on the link icon opens the author's page with (ShellExecuteW).
+  std::function<void(const std::wstring& url)> openPage;
+
+  // The window's look at a key message before the control it is for: Tab, Enter and Esc
+  // without Ctrl, Shift or Alt. True when the window took the key; the message is then not
+  // to be translated or dispatched.
+  bool PreTranslate(const MSG& message);
+
+  // Form
+  Text EditText(std::string_view edit) const override;
+  void SetEditText(std::string_view edit, const Text& text) override;
+  void EditAppendText(std::string_view edit, const Text& text) override;
+  void SetCaption(std::string_view label, const Text& caption) override;
+  void SetTextColour(std::string_view label, std::uint32_t colour) override;
+  int ComboSelection(std::string_view combo) const override;
+  Text ComboItemText(std::string_view combo, int index) const override;
+  Bytes Picture(std::string_view box) const override;
+  void SetPicture(std::string_view box, const Bytes& bytes) override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK GroupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                    DWORD_PTR mainWindow);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void Post(std::function<void()> closure);
+  void BuildControls();
+  void Layout(UINT dpi);
+  [[nodiscard]] int Scaled(int pixels) const;
+  [[nodiscard]] HWND ControlOfKind(std::string_view name, layout::ControlKind kind) const;
+  void DrawLabel(const DRAWITEMSTRUCT& item);
+  void DrawServerItem(const DRAWITEMSTRUCT& item);
+  void FocusNext();
+  void OnQueryButton();
+  void OnQueryStarted();
+  void OnQueryFinished();
+  void OnLinkIconPressed();
+
+  HINSTANCE instance_;
+  Site site_;
+  HWND window_ = nullptr;
+  // The window the workers post to: set once made, cleared as it goes.
+  std::atomic<HWND> postTarget_{nullptr};
+  UINT dpi_ = 96;
+  std::unique_ptr<FontSet> fonts_;
+  std::map<std::string, HWND, std::less<>> controls_;
+  std::map<HWND, COLORREF> textColours_;
+  std::map<std::string, std::unique_ptr<PictureBox>, std::less<>> boxes_;
+  HBRUSH whiteBrush_ = nullptr;
+  HBRUSH listBrush_ = nullptr;
+  HWND focusBeforeQuery_ = nullptr;
+  HWND focusWhenInactive_ = nullptr;
+  QueryHandler onQuery_;
+  int queriesStarted_ = 0;
+  std::unique_ptr<BackgroundRunner> runner_;
+};
+
+// Runs the messages of the thread until WM_QUIT, giving the window its look at each key
+// first; the quit message's exit code.
+int RunMessageLoop(MainWindow& window);
+
+}  // namespace brenvik::win

@@ -1,0 +1,61 @@
+// A picture box: a small window class of ours that shows a picture given as the bytes of an
+// image file and gives those bytes back exactly as written, whether or not they could be
+// shown. It fills itself with the button-face colour, then draws the picture at its natural
+// size from the top-left corner (cut at the edges) or stretched to the box; icons keep their
+// transparency, and a GIF of several frames plays on a timer of the box's window.
+//
+// Threads: the GUI thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "text/text.h"
+#include "win/picture_decode.h"
+
+namespace brenvik::win {
+
+class PictureBox {
+ public:
+  static constexpr const wchar_t* kClassName = L"BrenvikPictureBox";
+  // Once per process, before the first box is made.
+  static void RegisterWindowClass(HINSTANCE instance);
+  // The box of a window of our class; nullptr for any other window.
+  [[nodiscard]] static PictureBox* From(HWND window);
+
+  explicit PictureBox(bool stretch) : stretch_(stretch) {}
+  ~PictureBox();
+  PictureBox(const PictureBox&) = delete;
+  PictureBox& operator=(const PictureBox&) = delete;
+
+  // Makes the box's window; the box must outlive it.
+  HWND Create(HWND parent, const RECT& place, int id, HINSTANCE instance);
+
+  // Stores a copy of `bytes` and shows what they decode to, or nothing. Never fails.
+  void SetPicture(const Bytes& bytes);
+  [[nodiscard]] const Bytes& Picture() const { return stored_; }
+  [[nodiscard]] bool Stretched() const { return stretch_; }
+  // The picture drawn now (the current frame of a GIF); nullptr while the box is blank.
+  [[nodiscard]] const Image* Shown() const;
+  [[nodiscard]] bool Playing() const { return gif_ != nullptr; }
+  // Draws the box into `dc` as it shows on the screen, `size` its client size.
+  void Paint(HDC dc, SIZE size) const;
+
+  // Runs on every press of the left mouse button over the box.
+  std::function<void()> onLeftButtonDown;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void NextFrame();
+
+  bool stretch_;
+  HWND window_ = nullptr;
+  Bytes stored_;
+  std::optional<Image> still_;
+  std::unique_ptr<GifPlayer> gif_;
+};
+
+}  // namespace brenvik::win
