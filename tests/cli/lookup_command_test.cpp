@@ -46,7 +46,7 @@ class LookupCommand : public ::testing::Test {
   static ProgramRun Lookup(const std::vector<std::string>& arguments, const EnvironmentChanges& more = {}) {
     // No configuration file of the user's: no base directory to find one in.
     EnvironmentChanges env = {{"BRENVIK_STATS_ORIGIN", site_->Origin()}, {"BRENVIK_IMAGE_ORIGIN", site_->Origin()},
-                              {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", std::nullopt}};
+                              {testing::kConfigHomeVariable, std::nullopt}, {"HOME", std::nullopt}};
     env.insert(env.end(), more.begin(), more.end());
     return RunProgram(BRENVIK_LOOKUP, arguments, env);
   }
@@ -164,7 +164,7 @@ TEST_F(LookupCommand, NothingConfiguredAndNothingAnsweringGivesTheHint) {
   if (!PageFetch(origin + "/").empty()) GTEST_SKIP() << "something answers at " << origin;
   const ProgramRun run = RunProgram(BRENVIK_LOOKUP, {"青石过客R2"},
                                     {{"BRENVIK_STATS_ORIGIN", std::nullopt}, {"BRENVIK_IMAGE_ORIGIN", std::nullopt},
-                                     {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", std::nullopt}});
+                                     {testing::kConfigHomeVariable, std::nullopt}, {"HOME", std::nullopt}});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "brenvik-lookup: no page from the statistics site " + origin +
@@ -191,6 +191,10 @@ TEST_F(LookupCommand, EveryNameCheckIsTwoAndSendsNothing) {
       {longName, "too long: its address would be longer than the 2047 bytes a request may have"},
   };
   for (const auto& row : rows) {
+#ifdef _WIN32
+    // A Windows command line is UTF-16: bytes that are not UTF-8 cannot reach the program.
+    if (row.problem.rfind("not UTF-8", 0) == 0) continue;
+#endif
     const ProgramRun run = Lookup({"--stats-origin", watch.Url(""), "--", row.name});
     EXPECT_EQ(run.exitCode, 2) << row.problem;
     EXPECT_EQ(run.out, "");
@@ -459,7 +463,7 @@ TEST_F(LookupCommand, EachPlayersRequestsAreThoseOfASingleLookup) {
 
 TEST_F(LookupCommand, TheConfigurationFileNamesTheSiteAndABadOneIsTwo) {
   testing::TempDirectory config;
-  const EnvironmentChanges fromFile = {{"XDG_CONFIG_HOME", config.Path().string()},
+  const EnvironmentChanges fromFile = {{testing::kConfigHomeVariable, config.Path().string()},
                                        {"BRENVIK_STATS_ORIGIN", std::nullopt},
                                        {"BRENVIK_IMAGE_ORIGIN", std::nullopt}};
   config.WriteConfig("# the sample site\nstats-origin = " + site_->Origin() + "\nimage-origin = " + site_->Origin() + "\n");
@@ -476,6 +480,9 @@ TEST_F(LookupCommand, TheConfigurationFileNamesTheSiteAndABadOneIsTwo) {
 }
 
 TEST_F(LookupCommand, OutputThatCannotBeWrittenIsFour) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full and a POSIX shell";
+#endif
   // Standard output on /dev/full: every write fails with ENOSPC.
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"青石过客R2"}, {"--json", "没有这个人"}, {"--help"}, {"青石过客R2", "没有这个人"}}) {

@@ -83,13 +83,13 @@ TEST(ParseConfig, EveryKindOfBadLineIsNamedWithItsLineAndNothingIsUsed) {
   }
 }
 
-// A fresh directory standing in for XDG_CONFIG_HOME.
+// A fresh directory standing in for the user's configuration folder.
 class ConfigDirectory : public ::testing::Test {
  protected:
-  std::string File() const { return (directory_.Path() / "brenvik" / "brenvik.conf").string(); }
+  std::string File() const { return (directory_.Path() / testing::kConfigFolder / "brenvik.conf").string(); }
   void Write(const std::string& contents) const { directory_.WriteConfig(contents); }
   Environment With(std::map<std::string, std::string> variables) const {
-    variables["XDG_CONFIG_HOME"] = directory_.Path().string();
+    variables[testing::kConfigHomeVariable] = directory_.Path().string();
     return Env(std::move(variables));
   }
 

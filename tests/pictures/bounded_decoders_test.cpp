@@ -18,6 +18,14 @@
 
 // Every allocation of the test program counted, to see the most a decoder holds at once.
 namespace {
+std::size_t BlockSize(void* p) {
+#ifdef _WIN32
+  return _msize(p);
+#else
+  return malloc_usable_size(p);
+#endif
+}
+
 std::atomic<std::size_t> gLive{0};
 std::atomic<std::size_t> gPeak{0};
 }  // namespace
@@ -28,7 +36,7 @@ std::atomic<std::size_t> gPeak{0};
 void* operator new(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (!p) throw std::bad_alloc();
-  const std::size_t live = gLive += malloc_usable_size(p);
+  const std::size_t live = gLive += BlockSize(p);
   std::size_t peak = gPeak.load();
   while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
   }
@@ -36,7 +44,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept {
   if (!p) return;
-  gLive -= malloc_usable_size(p);
+  gLive -= BlockSize(p);
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }

@@ -2,22 +2,38 @@
 // when the object goes, and a configuration file written there for the programs to read.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 
-#include <unistd.h>
-
 namespace brenvik::testing {
+
+// The variable naming the folder a user's configuration lives in, and the folder of ours in it.
+#ifdef _WIN32
+inline constexpr const char* kConfigHomeVariable = "APPDATA";
+inline constexpr const char* kConfigFolder = "Brenvik";
+#else
+inline constexpr const char* kConfigHomeVariable = "XDG_CONFIG_HOME";
+inline constexpr const char* kConfigFolder = "brenvik";
+#endif
 
 class TempDirectory {
  public:
   TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brenvik-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // create_directory is false for a name that is taken, so a new name is drawn until one
+    // is free (on every system, where mkdtemp is POSIX only).
+    std::random_device seed;
+    std::mt19937_64 draw(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto candidate = std::filesystem::temp_directory_path() / ("brenvik-test-" + std::to_string(draw()));
+      if (std::filesystem::create_directory(candidate)) {
+        path_ = candidate;
+        return;
+      }
+    }
+    throw std::runtime_error("no free temporary directory name");
   }
   ~TempDirectory() {
     std::error_code ignored;
@@ -28,11 +44,11 @@ class TempDirectory {
 
   const std::filesystem::path& Path() const { return path_; }
 
-  // Writes brenvik/brenvik.conf below the directory, as XDG_CONFIG_HOME would hold it, and
-  // gives its path.
+  // Writes the configuration file below the directory, as kConfigHomeVariable would hold it,
+  // and gives its path.
   std::string WriteConfig(const std::string& contents) const {
-    std::filesystem::create_directories(path_ / "brenvik");
-    const std::filesystem::path file = path_ / "brenvik" / "brenvik.conf";
+    std::filesystem::create_directories(path_ / kConfigFolder);
+    const std::filesystem::path file = path_ / kConfigFolder / "brenvik.conf";
     std::ofstream(file, std::ios::binary) << contents;
     return file.string();
   }
