@@ -334,6 +334,9 @@ TEST_F(LookupCommand, SeveralNamesInTheirOrderAsJsonLinesAndAsText) {
 }
 
 TEST_F(LookupCommand, DashReadsNamesFromStandardInputInTheirPlace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "pipes standard input through a POSIX shell";
+#endif
   const ProgramRun run = RunProgram(
       "/bin/sh",
       {"-c", "printf '新来的小兵\\r\\n\\n \\t \\n  nobody \\n' | \"$0\" --json 青石过客R2 - 疾风之影", BRENVIK_LOOKUP},
@@ -346,6 +349,9 @@ TEST_F(LookupCommand, DashReadsNamesFromStandardInputInTheirPlace) {
 }
 
 TEST_F(LookupCommand, BadNamesAreUsageErrorsWithNothingSent) {
+#ifdef _WIN32
+  GTEST_SKIP() << "pipes standard input through a POSIX shell";
+#endif
   testing::LoopbackServer stats(StatsSite(site_->Origin()));
   const EnvironmentChanges env = {{"BRENVIK_STATS_ORIGIN", stats.Url("")}, {"BRENVIK_IMAGE_ORIGIN", stats.Url("")}};
   // Each bad name has a line of its own, with its place among the names.
