@@ -568,6 +568,11 @@ Text MainWindow::EditText(std::string_view edit) const {
   return box ? GbkFromWide(WindowTextOf(box)) : Text();
 }
 
+std::string MainWindow::EditTextUtf8(std::string_view edit) const {
+  HWND box = ControlOfKind(edit, ControlKind::EditBox);
+  return box ? Utf8FromWide(WindowTextOf(box)) : std::string();
+}
+
 void MainWindow::SetEditText(std::string_view edit, const Text& text) {
   if (HWND box = ControlOfKind(edit, ControlKind::EditBox)) {
     SetWindowTextW(box, Wide(text).c_str());

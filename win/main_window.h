@@ -67,6 +67,7 @@ class MainWindow final : public Form {
 
   // Form
   Text EditText(std::string_view edit) const override;
+  std::string EditTextUtf8(std::string_view edit) const override;
   void SetEditText(std::string_view edit, const Text& text) override;
   void EditAppendText(std::string_view edit, const Text& text) override;
   void SetCaption(std::string_view label, const Text& caption) override;

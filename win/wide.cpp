@@ -32,6 +32,17 @@ Text GbkFromWide(std::wstring_view units) {
   return Utf16ToGbk(bytes);
 }
 
+std::string Utf8FromWide(std::wstring_view units) {
+  // Straight through Windows: the code-page functions of text/ cut their result to twice the
+  // GBK size, which a character GBK lacks (an emoji: one "?") would not fit.
+  if (units.empty()) return {};
+  const int length = static_cast<int>(units.size());
+  const int size = WideCharToMultiByte(CP_UTF8, 0, units.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, units.data(), length, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
 std::wstring WindowTextOf(HWND hwnd) {
   const int length = GetWindowTextLengthW(hwnd);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');

@@ -17,6 +17,8 @@ namespace brenvik::win {
 [[nodiscard]] std::wstring WideFromUtf8(std::string_view utf8);
 // The GBK of UTF-16 units; characters GBK lacks become "?".
 [[nodiscard]] Text GbkFromWide(std::wstring_view units);
+// The UTF-8 of UTF-16 units, every character kept (what a name check needs to see).
+[[nodiscard]] std::string Utf8FromWide(std::wstring_view units);
 // The whole window text of `window`, as UTF-16.
 [[nodiscard]] std::wstring WindowTextOf(HWND window);
 

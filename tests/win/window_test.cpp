@@ -254,6 +254,11 @@ TEST_F(WindowTest, EditTextsCrossAsGbk) {
     window_->SetEditText(names::kNameBox, text);
     EXPECT_EQ(window_->EditText(names::kNameBox), text);
   }
+  // A character GBK lacks, typed into the box: the GBK text has "?" in its place, while the
+  // name check reads the character itself.
+  SetWindowTextW(window_->Control(names::kNameBox), L"\u9752\u77F3\U0001F600");
+  EXPECT_EQ(window_->EditText(names::kNameBox), Utf8ToAnsi("青石?"));
+  EXPECT_EQ(window_->EditTextUtf8(names::kNameBox), "青石\xF0\x9F\x98\x80");
   window_->SetEditText(names::kHeroCollector, Utf8ToAnsi("寒冰"));
   window_->EditAppendText(names::kHeroCollector, Utf8ToAnsi("射手 "));
   EXPECT_EQ(window_->EditText(names::kHeroCollector), Utf8ToAnsi("寒冰射手 "));
