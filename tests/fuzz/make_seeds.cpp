@@ -46,14 +46,14 @@ int main(int argc, char** argv) {
   const std::string separator = "\xFF\xFE";
   // The all-texts-between target: two marker selectors (2: the hero start, 3: its end), a
   // count byte (0: every value), then the page, as GBK.
-  const std::string gbkHeroes = brenvik::Gbk(heroes);
+  const std::string gbkHeroes = brenvik::Utf8ToAnsi(heroes);
   bool ok = Write(dir, "fuzz_query", "heroes-5000", heroes + separator + separator) &&
             Write(dir, "fuzz_query", "big-cells", cells + separator) &&
             Write(dir, "fuzz_between", "heroes-5000", gbkHeroes) &&
-            Write(dir, "fuzz_between", "big-cells", brenvik::Gbk(cells)) &&
+            Write(dir, "fuzz_between", "big-cells", brenvik::Utf8ToAnsi(cells)) &&
             Write(dir, "fuzz_between_literal", "heroes-5000", std::string("\x02\x03\x00", 3) + gbkHeroes) &&
-            Write(dir, "fuzz_between_literal", "big-cells", std::string("\x00\x01\x00", 3) + brenvik::Gbk(cells)) &&
+            Write(dir, "fuzz_between_literal", "big-cells", std::string("\x00\x01\x00", 3) + brenvik::Utf8ToAnsi(cells)) &&
             Write(dir, "fuzz_url", "heroes-5000", heroes) &&
-            Write(dir, "fuzz_regex", "heroes-5000", brenvik::Gbk("点击查看相关比赛\"  title=\"\n\"></a></li>\n") + gbkHeroes);
+            Write(dir, "fuzz_regex", "heroes-5000", brenvik::Utf8ToAnsi("点击查看相关比赛\"  title=\"\n\"></a></li>\n") + gbkHeroes);
   return ok ? 0 : 1;
 }
