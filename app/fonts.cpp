@@ -38,11 +38,11 @@ void InstallSubstitutes() {
 }
 
 QFont FormFont(layout::FontUse use) {
-  const layout::FontSpec spec = layout::Font(use);
-  if (!spec.face) return DefaultFont();
-  QFont font(FaceName(spec.face->face));
-  font.setPixelSize(spec.pixelHeight);
-  font.setWeight(static_cast<QFont::Weight>(spec.weight));
+  const layout::FontSpec described = layout::Font(use);
+  if (!described.face) return DefaultFont();
+  QFont font(FaceName(described.face->face));
+  font.setPixelSize(described.pixelHeight);
+  font.setWeight(static_cast<QFont::Weight>(described.weight));
   return font;
 }
 

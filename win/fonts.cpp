@@ -72,9 +72,9 @@ FontSet::FontSet(UINT dpi) {
   static const std::wstring hei = ChooseFace(layout::kHei);
   for (layout::FontUse use : {layout::FontUse::Default, layout::FontUse::Prompt, layout::FontUse::Result,
                               layout::FontUse::ServerList}) {
-    const layout::FontSpec spec = layout::Font(use);
+    const layout::FontSpec described = layout::Font(use);
     fonts_[static_cast<std::size_t>(use)] =
-        spec.face ? MakeFont(spec.face == &layout::kKai ? kai : hei, spec.pixelHeight, spec.weight, dpi)
+        described.face ? MakeFont(described.face == &layout::kKai ? kai : hei, described.pixelHeight, described.weight, dpi)
                   : MakeDefaultFont(dpi);
   }
 }

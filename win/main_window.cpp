@@ -149,24 +149,24 @@ int MainWindow::Scaled(int pixels) const { return MulDiv(pixels, static_cast<int
 
 void MainWindow::BuildControls() {
   for (std::size_t i = 0; i < layout::kControls.size(); ++i) {
-    const layout::Control& spec = layout::kControls[i];
-    HWND parent = spec.parent.empty() ? window_ : Control(spec.parent);
-    const std::wstring content = WideFromUtf8(spec.content);
+    const layout::Control& described = layout::kControls[i];
+    HWND parent = described.parent.empty() ? window_ : Control(described.parent);
+    const std::wstring content = WideFromUtf8(described.content);
     const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(i)));
-    const DWORD visible = spec.flags & layout::kHidden ? 0 : WS_VISIBLE;
-    const DWORD tabStop = spec.flags & layout::kTabStop ? WS_TABSTOP : 0;
+    const DWORD visible = described.flags & layout::kHidden ? 0 : WS_VISIBLE;
+    const DWORD tabStop = described.flags & layout::kTabStop ? WS_TABSTOP : 0;
     const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | visible | tabStop;
     HWND control = nullptr;
-    switch (spec.kind) {
+    switch (described.kind) {
       case ControlKind::Label:
         // Drawn by the window (DrawLabel); the window text is the caption, for screen readers.
         control = CreateWindowExW(0, WC_STATICW, content.c_str(), child | SS_OWNERDRAW | SS_NOPREFIX, 0, 0, 0, 0,
                                   parent, id, instance_, nullptr);
-        textColours_[control] = ColourRef(spec.textColour);
+        textColours_[control] = ColourRef(described.textColour);
         break;
       case ControlKind::EditBox: {
-        const DWORD border = spec.flags & layout::kSunkenBorder ? 0 : WS_BORDER;
-        const DWORD exStyle = spec.flags & layout::kSunkenBorder ? WS_EX_CLIENTEDGE : 0;
+        const DWORD border = described.flags & layout::kSunkenBorder ? 0 : WS_BORDER;
+        const DWORD exStyle = described.flags & layout::kSunkenBorder ? WS_EX_CLIENTEDGE : 0;
         control = CreateWindowExW(exStyle, WC_EDITW, content.c_str(), child | border | ES_LEFT | ES_AUTOHSCROLL, 0, 0,
                                   0, 0, parent, id, instance_, nullptr);
         SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // no limit but the system's
@@ -181,7 +181,7 @@ void MainWindow::BuildControls() {
         SendMessageW(control, CB_SETCURSEL, 0, 0);
         break;
       case ControlKind::PushButton: {
-        const DWORD kind = spec.flags & layout::kDefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        const DWORD kind = described.flags & layout::kDefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
         control = CreateWindowExW(0, WC_BUTTONW, content.c_str(), child | kind | BS_CENTER | BS_VCENTER | BS_MULTILINE,
                                   0, 0, 0, 0, parent, id, instance_, nullptr);
         break;
@@ -189,22 +189,22 @@ void MainWindow::BuildControls() {
       case ControlKind::GroupBox:
         control = CreateWindowExW(0, WC_BUTTONW, content.c_str(), child | WS_CLIPCHILDREN | BS_GROUPBOX | BS_LEFT, 0,
                                   0, 0, 0, parent, id, instance_, nullptr);
-        textColours_[control] = ColourRef(spec.textColour);
+        textColours_[control] = ColourRef(described.textColour);
         // The group box passes its children's notifications and drawing on to the window.
         SetWindowSubclass(control, GroupProc, 1, reinterpret_cast<DWORD_PTR>(this));
         break;
       case ControlKind::PictureBox: {
-        auto box = std::make_unique<PictureBox>((spec.flags & layout::kStretch) != 0);
+        auto box = std::make_unique<PictureBox>((described.flags & layout::kStretch) != 0);
         control = box->Create(parent, RECT{0, 0, 0, 0}, ControlId(i), instance_);
-        if (spec.flags & layout::kOpensAuthorPage) {
+        if (described.flags & layout::kOpensAuthorPage) {
           box->SetPicture(LinkIcon());
           box->onLeftButtonDown = [this] { OnLinkIconPressed(); };
         }
-        boxes_.emplace(std::string(spec.name), std::move(box));
+        boxes_.emplace(std::string(described.name), std::move(box));
         break;
       }
     }
-    controls_.emplace(std::string(spec.name), control);
+    controls_.emplace(std::string(described.name), control);
   }
   // Among siblings the first listed lies on top: place each, from the bottom up, on top.
   const auto restack = [this](auto const& order) {
@@ -220,17 +220,17 @@ void MainWindow::BuildControls() {
 void MainWindow::Layout(UINT dpi) {
   dpi_ = dpi;
   fonts_ = std::make_unique<FontSet>(dpi_);
-  for (const layout::Control& spec : layout::kControls) {
-    HWND control = Control(spec.name);
-    int height = Scaled(spec.place.height);
-    if (spec.kind == ControlKind::DropDownList) height = Scaled(layout::kServerListReach);
-    SetWindowPos(control, nullptr, Scaled(spec.place.left), Scaled(spec.place.top), Scaled(spec.place.width), height,
+  for (const layout::Control& described : layout::kControls) {
+    HWND control = Control(described.name);
+    int height = Scaled(described.place.height);
+    if (described.kind == ControlKind::DropDownList) height = Scaled(layout::kServerListReach);
+    SetWindowPos(control, nullptr, Scaled(described.place.left), Scaled(described.place.top), Scaled(described.place.width), height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    if (spec.kind != ControlKind::PictureBox) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->Get(spec.font)), TRUE);
-    if (spec.kind == ControlKind::DropDownList) {
+    if (described.kind != ControlKind::PictureBox) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->Get(described.font)), TRUE);
+    if (described.kind == ControlKind::DropDownList) {
       // Entries one pixel taller than the font's lines; the closed box as tall as the form says.
       HDC dc = GetDC(control);
-      HGDIOBJ old = SelectObject(dc, fonts_->Get(spec.font));
+      HGDIOBJ old = SelectObject(dc, fonts_->Get(described.font));
       TEXTMETRICW metrics{};
       GetTextMetricsW(dc, &metrics);
       SelectObject(dc, old);
@@ -240,7 +240,7 @@ void MainWindow::Layout(UINT dpi) {
         const LRESULT field = SendMessageW(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
         RECT box{};
         GetWindowRect(control, &box);
-        const int excess = (box.bottom - box.top) - Scaled(spec.place.height);
+        const int excess = (box.bottom - box.top) - Scaled(described.place.height);
         if (field == CB_ERR || excess == 0 || field - excess <= 0) break;
         SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field - excess);
       }
@@ -429,8 +429,8 @@ void MainWindow::DrawLabel(const DRAWITEMSTRUCT& item) {
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
   const bool wrapped = [&] {
-    const auto spec = layout::FindControl(layout::kControls[static_cast<std::size_t>(item.CtlID - kFirstControlId)].name);
-    return spec && (spec->flags & layout::kWordWrap);
+    const auto described = layout::FindControl(layout::kControls[static_cast<std::size_t>(item.CtlID - kFirstControlId)].name);
+    return described && (described->flags & layout::kWordWrap);
   }();
   if (wrapped) {
     TEXTMETRICW metrics{};
@@ -559,8 +559,8 @@ void MainWindow::OnLinkIconPressed() {
 // --- Form -------------------------------------------------------------------------------
 
 HWND MainWindow::ControlOfKind(std::string_view name, layout::ControlKind kind) const {
-  const auto spec = layout::FindControl(name);
-  return spec && spec->kind == kind ? Control(name) : nullptr;
+  const auto described = layout::FindControl(name);
+  return described && described->kind == kind ? Control(name) : nullptr;
 }
 
 Text MainWindow::EditText(std::string_view edit) const {

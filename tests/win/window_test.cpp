@@ -150,16 +150,16 @@ TEST_F(WindowTest, FrameIsFixedWithMoveAndCloseOnlyCentredOnTheScreen) {
 
 TEST_F(WindowTest, EveryControlIsAPlatformControlWithItsPlaceTextAndFont) {
   Open(*site_);
-  for (const layout::Control& spec : layout::kControls) {
-    SCOPED_TRACE(std::string(spec.name));
-    HWND control = window_->Control(spec.name);
+  for (const layout::Control& described : layout::kControls) {
+    SCOPED_TRACE(std::string(described.name));
+    HWND control = window_->Control(described.name);
     ASSERT_NE(control, nullptr);
-    HWND parent = spec.parent.empty() ? window_->Handle() : window_->Control(spec.parent);
+    HWND parent = described.parent.empty() ? window_->Handle() : window_->Control(described.parent);
     EXPECT_EQ(GetParent(control), parent);
 
     const std::wstring cls = ClassOf(control);
     const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
-    switch (spec.kind) {
+    switch (described.kind) {
       case layout::ControlKind::Label: EXPECT_EQ(_wcsicmp(cls.c_str(), L"Static"), 0); break;
       case layout::ControlKind::EditBox: EXPECT_EQ(_wcsicmp(cls.c_str(), L"Edit"), 0); break;
       case layout::ControlKind::DropDownList:
@@ -178,26 +178,26 @@ TEST_F(WindowTest, EveryControlIsAPlatformControlWithItsPlaceTextAndFont) {
     }
 
     const RECT place = PlaceOf(control);
-    EXPECT_EQ(place.left, spec.place.left);
-    EXPECT_EQ(place.top, spec.place.top);
-    EXPECT_EQ(place.right - place.left, spec.place.width);
-    if (spec.kind == layout::ControlKind::DropDownList && UnderWine()) {
-      EXPECT_NEAR(place.bottom - place.top, spec.place.height, 2);
+    EXPECT_EQ(place.left, described.place.left);
+    EXPECT_EQ(place.top, described.place.top);
+    EXPECT_EQ(place.right - place.left, described.place.width);
+    if (described.kind == layout::ControlKind::DropDownList && UnderWine()) {
+      EXPECT_NEAR(place.bottom - place.top, described.place.height, 2);
     } else {
-      EXPECT_EQ(place.bottom - place.top, spec.place.height);
+      EXPECT_EQ(place.bottom - place.top, described.place.height);
     }
 
-    EXPECT_EQ(IsWindowVisible(control) != 0, !(spec.flags & layout::kHidden));
-    EXPECT_EQ((style & WS_TABSTOP) != 0, (spec.flags & layout::kTabStop) != 0);
-    if (spec.kind != layout::ControlKind::DropDownList && spec.kind != layout::ControlKind::PictureBox) {
-      EXPECT_EQ(WindowTextOf(control), WideFromUtf8(spec.content));
+    EXPECT_EQ(IsWindowVisible(control) != 0, !(described.flags & layout::kHidden));
+    EXPECT_EQ((style & WS_TABSTOP) != 0, (described.flags & layout::kTabStop) != 0);
+    if (described.kind != layout::ControlKind::DropDownList && described.kind != layout::ControlKind::PictureBox) {
+      EXPECT_EQ(WindowTextOf(control), WideFromUtf8(described.content));
     }
 
-    if (spec.kind == layout::ControlKind::PictureBox) continue;
+    if (described.kind == layout::ControlKind::PictureBox) continue;
     LOGFONTW font{};
     ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font));
     EXPECT_EQ(font.lfCharSet, GB2312_CHARSET);
-    const layout::FontSpec wanted = layout::Font(spec.font);
+    const layout::FontSpec wanted = layout::Font(described.font);
     if (wanted.face) {
       EXPECT_EQ(font.lfHeight, -wanted.pixelHeight);
       EXPECT_EQ(font.lfWeight, wanted.weight);
