@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "lookup/page.h"
 #include "lookup/query.h"
 #include "lookup/query_stages.h"
 #include "bench/bench_form.h"
@@ -103,21 +104,6 @@ void BM_CutPage(benchmark::State& state) {
 }
 
 // The same steps one by one, with the markers the lookup uses.
-struct Markers {
-  Text avatarStart = brenvik::Utf8ToAnsi("\"><img src=\"");
-  Text avatarEnd = brenvik::Utf8ToAnsi("\" /></a>");
-  Text levelStart = brenvik::Utf8ToAnsi("<em>");
-  Text levelEnd = brenvik::Utf8ToAnsi("</em>");
-  Text likesStart = brenvik::Utf8ToAnsi("被赞");
-  Text likesEnd = brenvik::Utf8ToAnsi("次");
-  Text powerStart = brenvik::Utf8ToAnsi("<p><em><span title=");
-  Text powerEnd = brenvik::Utf8ToAnsi("/span></em></p>");
-  Text heroStart = brenvik::Utf8ToAnsi("点击查看相关比赛\"  title=\"");
-  Text heroEnd = brenvik::Utf8ToAnsi("\"></a></li>");
-  Text cellStart = brenvik::Utf8ToAnsi("<td>");
-  Text cellEnd = brenvik::Utf8ToAnsi("</td>");
-};
-
 void BM_BytesToText(benchmark::State& state) {
   const Bytes page = AsBytes(PageOfKind(static_cast<int>(state.range(0))));
   for (auto _ : state) {
@@ -138,7 +124,7 @@ void BM_UrlDecodeFromUtf8(benchmark::State& state) {
 
 void BM_Markers(benchmark::State& state) {
   const Text page = brenvik::UrlDecode(PageOfKind(static_cast<int>(state.range(0))), true);
-  const Markers m;
+  const brenvik::PageMarkers& m = brenvik::Markers();
   TextArray heroes;
   TextArray cells;
   for (auto _ : state) {

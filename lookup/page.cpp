@@ -8,32 +8,20 @@
 namespace brenvik {
 namespace {
 
-// The markers that are not ASCII, in GBK, converted once from their UTF-8 spelling here.
-struct Markers {
-  Text likesStart = Utf8ToAnsi("被赞");
-  Text likesEnd = Utf8ToAnsi("次");
-  Text heroStart = Utf8ToAnsi("点击查看相关比赛\"  title=\"");
-};
-
-const Markers& GbkMarkers() {
-  static const Markers markers;
-  return markers;
-}
-
 // The values of the decoded page. The table cells are collected only as far as the lookup
 // reads them, so a page of millions of cells costs no more than one of 41.
 PageValues CutDecodedPage(const Text& page) {
-  const Markers& m = GbkMarkers();
+  const PageMarkers& m = Markers();
   PageValues v;
-  v.avatarUrl = TextBetween(page, "\"><img src=\"", "\" /></a>");
-  v.level = TextBetween(page, "<em>", "</em>");
+  v.avatarUrl = TextBetween(page, m.avatarStart, m.avatarEnd);
+  v.level = TextBetween(page, m.levelStart, m.levelEnd);
   v.likes = TextBetween(page, m.likesStart, m.likesEnd);
-  const Text powerBlock = TextBetween(page, "<p><em><span title=", "/span></em></p>");
+  const Text powerBlock = TextBetween(page, m.powerStart, m.powerEnd);
   v.combatPower = TextBetween(powerBlock, ">", "<");
   v.powerTitle = TextBetween(powerBlock, "'", "'");
   BetweenAllText text(page);  // both passes search one copy
-  text.Collect(m.heroStart, "\"></a></li>", v.heroNames);
-  text.Collect("<td>", "</td>", v.cells, {.maxCount = kCellsRead});
+  text.Collect(m.heroStart, m.heroEnd, v.heroNames);
+  text.Collect(m.cellStart, m.cellEnd, v.cells, {.maxCount = kCellsRead});
   return v;
 }
 
@@ -52,6 +40,13 @@ void GiveBackIfLarge(Text& page) {
 }
 
 }  // namespace
+
+const PageMarkers& Markers() {
+  static const PageMarkers markers{
+      "\"><img src=\"", "\" /></a>",  "<em>", "</em>", Utf8ToAnsi("被赞"), Utf8ToAnsi("次"), "<p><em><span title=",
+      "/span></em></p>", Utf8ToAnsi("点击查看相关比赛\"  title=\""), "\"></a></li>", "<td>", "</td>"};
+  return markers;
+}
 
 const Text& Cell(const TextArray& cells, int i) { return ArrayAt(cells, i); }
 

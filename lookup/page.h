@@ -11,6 +11,18 @@ namespace brenvik {
 // The table cells the lookup reads: cells 1 to 41 (statistics 1-15, games 22-41).
 inline constexpr int kCellsRead = 41;
 
+// The marker texts the values are cut out between (GBK), each pair a start and an end.
+struct PageMarkers {
+  Text avatarStart, avatarEnd;
+  Text levelStart, levelEnd;
+  Text likesStart, likesEnd;
+  Text powerStart, powerEnd;  // the combat-power block; its value and title lie inside
+  Text heroStart, heroEnd;
+  Text cellStart, cellEnd;
+};
+// The markers, converted to GBK once.
+[[nodiscard]] const PageMarkers& Markers();
+
 // The values cut out of one detail page.
 struct PageValues {
   Text avatarUrl;
