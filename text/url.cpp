@@ -189,6 +189,43 @@ class Utf8PageDecoder {
     return code < detail::GbkCodes::kNotKept ? code : 0;
   }
 
+#if defined(__SSE2__)
+  // Four well-formed three-byte sequences at `s` (16 bytes readable) whose codes are all two
+  // bytes the table holds: their eight GBK bytes as they are stored; 0 for anything else.
+  [[gnu::always_inline]] static std::uint64_t Codes3x4(const unsigned char* s, const std::uint16_t* bmp) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i mask = _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0, 0, 0, 0);
+    const __m128i want = _mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, 0, 0, 0, 0);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), want)) != 0xFFFF) return 0;
+    // Each sequence in a 32-bit lane of its own (lead, continuation, continuation, any byte),
+    // then its code point: no overlong form, no surrogate.
+    std::uint32_t w[4];
+    for (int k = 0; k < 4; ++k) std::memcpy(&w[k], s + 3 * k, 4);
+    const __m128i x = _mm_setr_epi32(static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]),
+                                     static_cast<int>(w[3]));
+    const __m128i cp = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x0F)), 12),
+                     _mm_srli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x3F00)), 2)),
+        _mm_and_si128(_mm_srli_epi32(x, 16), _mm_set1_epi32(0x3F)));
+    const __m128i fine = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(cp, _mm_set1_epi32(0xF800)), _mm_set1_epi32(0xD800)),
+                                          _mm_cmpgt_epi32(cp, _mm_set1_epi32(0x7FF)));
+    if (_mm_movemask_epi8(fine) != 0xFFFF) return 0;
+    // Their codes: each two bytes (so not 0, not learnt yet), lead byte first.
+    const std::uint64_t codes = std::uint64_t{bmp[_mm_extract_epi16(cp, 0)]} |
+                                std::uint64_t{bmp[_mm_extract_epi16(cp, 2)]} << 16 |
+                                std::uint64_t{bmp[_mm_extract_epi16(cp, 4)]} << 32 |
+                                std::uint64_t{bmp[_mm_extract_epi16(cp, 6)]} << 48;
+    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&codes));
+    const __m128i biased = _mm_xor_si128(c, _mm_set1_epi16(-0x8000));  // unsigned order as signed
+    const __m128i two = _mm_and_si128(_mm_cmpgt_epi16(biased, _mm_set1_epi16(0x100 - 0x8000 - 1)),
+                                      _mm_cmpgt_epi16(_mm_set1_epi16(detail::GbkCodes::kNotKept - 0x8000), biased));
+    if ((_mm_movemask_epi8(two) & 0xFF) != 0xFF) return 0;
+    std::uint64_t packed = 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&packed), _mm_or_si128(_mm_slli_epi16(c, 8), _mm_srli_epi16(c, 8)));
+    return packed;
+  }
+#endif
+
   // A kept code into the buffer at `used`, which has room for it; the buffer's new fill.
   [[gnu::always_inline]] std::size_t PutCode(std::uint16_t code, std::size_t used) {
     gbk_[used] = static_cast<char>(code >> 8);  // overwritten by the one byte of a short code
@@ -233,6 +270,20 @@ class Utf8PageDecoder {
           // Counted at the end: a run without the byte 80 is leads and trails all through.
           const std::size_t first = i;
           bool has80 = false;
+#if defined(__SSE2__)
+          // Four at a time while all four are two-byte codes the table holds.
+          for (; count >= 4 && i + 16 <= n; count -= 4) {
+            const std::uint64_t packed = Codes3x4(p + i, bmp);
+            if (packed == 0) break;
+            std::memcpy(gbk_ + used, &packed, 8);
+            if constexpr (kCounting) {
+              const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+              has80 |= (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80)))) & 0xFFF) != 0;
+            }
+            used += 8;
+            i += 12;
+          }
+#endif
           for (; count > 0; --count) {
             const std::uint16_t code3 = Code3(p[i], p[i + 1], p[i + 2], bmp);
             if (code3 == 0) break;

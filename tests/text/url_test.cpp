@@ -170,6 +170,11 @@ TEST(UrlDecode, FromUtf8CutByTheBufferRuleMatchesTheTwoSteps) {
   const Run runs[] = {
       {"ascii", "abc"},
       {"two-byte", "\xCE\xA9"},                      // one unit, one GBK character
+      // Five rows' units more than GBK characters, three fewer in a run of four three-byte
+      // characters whose bytes 80 count apart.
+      {"rows and three-byte runs",
+       "<td>52.3%</td><td>52.3%</td><td>52.3%</td><td>52.3%</td><td>52.3%</td>"
+       "\xE3\x80\x81\xE3\x80\x81\xE3\x80\x81\xE4\xB8\xAD"},
       {"outside GBK", "\xC2\x80"},                    // U+0080 has no GBK form
       {"supplementary", "\xF0\x9F\x98\x80"},          // two units: the cut may split them
       {"escaped supplementary", "%F0%9F%98%80"},
@@ -191,6 +196,39 @@ TEST(UrlDecode, FromUtf8CutByTheBufferRuleMatchesTheTwoSteps) {
       const Text out = UrlDecode(page, true);
       EXPECT_EQ(out, TwoSteps(page)) << run.what << ", " << rows << " rows";
       EXPECT_EQ(out.find("</html>"), Text::npos) << run.what << ": the end is cut";
+    }
+  }
+}
+
+// Runs of three-byte characters, read four at a time where they allow it: runs of every
+// length around that, with a character of another kind at every place in them, near the end
+// of the text and far from it, counted for the buffer rule (after an ill-formed part) or not.
+TEST(UrlDecode, FromUtf8RunsOfThreeByteCharacters) {
+  const Text common = "\xE4\xB8\xAD";  // a Chinese character
+  const Text others[] = {
+      "\xEF\xBC\x9A",  // a full-width colon: the same kind
+      "\xE3\x80\x81",  // an ideographic comma: its byte 80 counts apart for the buffer rule
+      "\xE2\x82\xAC",  // the euro sign: one GBK byte
+      "\xE0\xA0\x80",  // U+0800: not in GBK
+      "\xEF\xBF\xBE",  // a noncharacter
+      "\xE0\x8E\xA9",  // an overlong omega (the text's two-byte one comes first)
+      "\xED\xA0\x80",  // a surrogate
+      "\xE4\xB8",      // cut short
+      "%E4%B8%AD",     // escaped
+      "a",
+  };
+  for (const Text before : {"", "\xC0\x80"}) {
+    for (const Text after : {"b", "bbbbbbbbbbbbbbbbb"}) {
+      for (int length = 1; length <= 9; ++length) {
+        for (int at = 0; at < length; ++at) {
+          for (const Text& other : others) {
+            Text text = before + "\xCE\xA9<td>";
+            for (int k = 0; k < length; ++k) text += k == at ? other : common;
+            text += after;
+            ASSERT_EQ(UrlDecode(text, true), TwoSteps(text)) << Hex(text);
+          }
+        }
+      }
     }
   }
 }
