@@ -74,15 +74,19 @@ void SetColours(QWidget* widget, std::initializer_list<QPalette::ColorRole> back
   widget->setPalette(pal);
 }
 
-QWidget* MakeLabel(const layout::Control& c) {
-  auto* label = new Label(c.flags & layout::kWordWrap ? Label::Lines::WordWrapped : Label::Lines::Single);
+// Each control is made in its parent with its font before it gets its text: a change of font
+// or parent lays out again all the text a control holds (a drop-down list: every entry).
+QWidget* MakeLabel(const layout::Control& c, QWidget* parent) {
+  auto* label = new Label(c.flags & layout::kWordWrap ? Label::Lines::WordWrapped : Label::Lines::Single, parent);
+  label->setFont(fonts::FormFont(c.font));
   label->SetCaption(Utf8(c.content));
   label->SetTextColour(FromColourValue(c.textColour));
   return label;
 }
 
-QWidget* MakeEdit(const layout::Control& c) {
-  auto* edit = new QLineEdit;
+QWidget* MakeEdit(const layout::Control& c, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setFont(fonts::FormFont(c.font));
   edit->setMaxLength(std::numeric_limits<int>::max());
   SetColours(edit, {QPalette::Base}, {QPalette::Text}, c);
   edit->setText(Utf8(c.content));
@@ -90,8 +94,9 @@ QWidget* MakeEdit(const layout::Control& c) {
   return edit;
 }
 
-QWidget* MakeServerList(const layout::Control& c) {
-  auto* list = new ServerList;
+QWidget* MakeServerList(const layout::Control& c, QWidget* parent) {
+  auto* list = new ServerList(parent);
+  list->setFont(fonts::FormFont(c.font));
   list->setEditable(false);
   list->setItemDelegate(new TallerItems(list));
   SetColours(list, {QPalette::Base, QPalette::Button, QPalette::Window},
@@ -102,30 +107,36 @@ QWidget* MakeServerList(const layout::Control& c) {
   return list;
 }
 
-QWidget* MakeButton(const layout::Control& c) {
-  auto* button = new QPushButton;
+QWidget* MakeButton(const layout::Control& c, QWidget* parent) {
+  auto* button = new QPushButton(parent);
+  button->setFont(fonts::FormFont(c.font));
   button->setText(Utf8(c.content));
   button->setDefault(c.flags & layout::kDefaultButton);
   return button;
 }
 
-QWidget* MakeGroup(const layout::Control& c) {
-  auto* group = new QGroupBox;
+QWidget* MakeGroup(const layout::Control& c, QWidget* parent) {
+  auto* group = new QGroupBox(parent);
+  group->setFont(fonts::FormFont(c.font));
   group->setTitle(Utf8(c.content));
   group->setAlignment(Qt::AlignLeft);
   SetColours(group, {}, {QPalette::WindowText, QPalette::Text}, c);
   return group;
 }
 
-QWidget* MakeControl(const layout::Control& c) {
+QWidget* MakeControl(const layout::Control& c, QWidget* parent) {
   switch (c.kind) {
-    case ControlKind::Label: return MakeLabel(c);
-    case ControlKind::EditBox: return MakeEdit(c);
-    case ControlKind::DropDownList: return MakeServerList(c);
-    case ControlKind::PushButton: return MakeButton(c);
-    case ControlKind::GroupBox: return MakeGroup(c);
-    case ControlKind::PictureBox:
-      return new PictureBox(c.flags & layout::kStretch ? PictureBox::Mode::Stretch : PictureBox::Mode::TopLeft);
+    case ControlKind::Label: return MakeLabel(c, parent);
+    case ControlKind::EditBox: return MakeEdit(c, parent);
+    case ControlKind::DropDownList: return MakeServerList(c, parent);
+    case ControlKind::PushButton: return MakeButton(c, parent);
+    case ControlKind::GroupBox: return MakeGroup(c, parent);
+    case ControlKind::PictureBox: {
+      auto* box = new PictureBox(c.flags & layout::kStretch ? PictureBox::Mode::Stretch : PictureBox::Mode::TopLeft,
+                                 parent);
+      box->setFont(fonts::FormFont(c.font));
+      return box;
+    }
   }
   return nullptr;
 }
@@ -179,11 +190,9 @@ MainWindow::~MainWindow() { delete runner_; }
 
 void MainWindow::BuildControls() {
   for (const layout::Control& c : layout::kControls) {
-    QWidget* control = MakeControl(c);
+    QWidget* control = MakeControl(c, c.parent.empty() ? this : Control<QWidget>(c.parent));
     control->setObjectName(Utf8(c.name));
-    control->setParent(c.parent.empty() ? this : Control<QWidget>(c.parent));
     control->setGeometry(c.place.left, c.place.top, c.place.width, c.place.height);
-    control->setFont(fonts::FormFont(c.font));
     if (c.flags & layout::kHidden) {
       control->hide();
       // Never shown, so nothing of its text is laid out: a line edit shapes the whole text

@@ -41,14 +41,18 @@ now_ns() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f\n", m}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f\n", a / b}'; }
 
-# Xvfb picks a free display itself and writes its number when it is ready.
+# Xvfb picks a free display itself and writes its number when it is ready. -noreset: by
+# default it resets when its last client leaves, and a program that connects during the
+# reset finds no display (the first run, right after the check below, now and then).
 displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>>"$log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$displayfile" >/dev/null 2>>"$log" &
 pids+=($!)
 for _ in $(seq 200); do [[ -s $displayfile ]] && break; sleep 0.05; done
 display=:$(tr -d '[:space:]' <"$displayfile")
 rm -f "$displayfile"
-for _ in $(seq 200); do DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+ready=no
+for _ in $(seq 200); do DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && { ready=yes; break; }; sleep 0.05; done
+[[ $ready == yes ]] || { echo "Xvfb did not start" >&2; exit 1; }
 
 # syscall numbers of poll (7) and ppoll (271) on x86-64.
 in_poll() { local s; s=$(cut -d' ' -f1 "/proc/$1/syscall" 2>/dev/null) || return 1; [[ $s == 7 || $s == 271 ]]; }
