@@ -16,7 +16,8 @@ namespace {
 std::string PageFrom(const std::uint8_t* data, std::size_t size) {
   static const char* const kPieces[] = {
       "<td>52.3%</td>", "%</", "\xE4\xB8\xAD", "\xCE\xA9", "\xF0\x9F\x98\x80", "\xC0\x80", "\xC2\x80",
-      "%E4%B8%AD",      "%F0%9F%98%80",       "%C0%80",   "\xED\xA0\x80",      "%00",      "\xB0\xA1"};
+      "%E4%B8%AD",      "%F0%9F%98%80",       "%C0%80",   "\xED\xA0\x80",      "%00",      "\xB0\xA1",
+      "\xE3\x80\x81",   "\xE2\x82\xAC",       "\xE0\x8E\xA9"};  // a byte 80; one GBK byte; overlong
   constexpr std::size_t kCount = sizeof kPieces / sizeof kPieces[0];
   std::string page;
   std::size_t i = 0;
