@@ -328,8 +328,18 @@ CURL* Transfer::Handle() const { return state_->easy.get(); }
 
 FetchResult Transfer::NotSent(const Text& address) {
   FetchResult result;
-  result.failure = FetchFailure::kNotSent;
-  result.reason = address.empty() ? "no address" : "not an address that may be fetched";
+  if (address.empty()) {
+    result.failure = FetchFailure::kNotSent;
+    result.reason = "no address";
+  } else if (!FetchSessionReady()) {
+    // Not the address's fault: libcurl could not be set up (or, where it is opened at the
+    // first download, not found), so nothing at all can be fetched.
+    result.failure = FetchFailure::kOther;
+    result.reason = "the download library libcurl could not be set up";
+  } else {
+    result.failure = FetchFailure::kNotSent;
+    result.reason = "not an address that may be fetched";
+  }
   return result;
 }
 
