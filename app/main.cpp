@@ -24,11 +24,11 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "app/demo_site.h"
 #include "app/main_window.h"
 #include "app/startup_message.h"
 #include "lookup/config_file.h"
 #include "lookup/site.h"
-#include "demo/sample_site.h"
 
 #ifndef BRENVIK_VERSION
 #error "BRENVIK_VERSION is set by the build"
@@ -242,11 +242,12 @@ int main(int argc, char** argv) {
   QuitOnStopSignals(*app);
 
   // The demo's site outlives the window: it is stopped when main returns.
-  brenvik::demo::SampleSite demoSite;
+  brenvik::DemoSite demoSite;
   brenvik::Site site;
   if (options.demo) {
-    if (!demoSite.Start()) {
-      Fail(QStringLiteral("the sample site could not start on 127.0.0.1"));
+    std::string why;
+    if (!demoSite.Start(why)) {
+      Fail(QString::fromStdString(why));
       return EXIT_FAILURE;
     }
     site = brenvik::SiteAt(demoSite.Origin(), demoSite.Origin());

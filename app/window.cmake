@@ -23,12 +23,18 @@ target_link_libraries(brenvik_app
   PUBLIC Qt6::Widgets brenvik::picturebox brenvik::pictures brenvik::lookup brenvik::net brenvik::text
   PRIVATE brenvik_warnings)
 
-add_executable(brenvik main.cpp)
-target_link_libraries(brenvik PRIVATE brenvik_app brenvik::demo brenvik_warnings)
-target_compile_definitions(brenvik PRIVATE BRENVIK_VERSION="${PROJECT_VERSION}")
+include(GNUInstallDirs)
+# --demo opens the sample site from its module (demo/site_module.h), so the libraries the site
+# needs load only then. Installed one folder below <libdir>/brenvik: a shared object directly
+# in a folder of <libdir> makes the package run ldconfig, which a private module does not need.
+add_executable(brenvik main.cpp demo_site.cpp demo_site.h)
+target_link_libraries(brenvik PRIVATE brenvik_app ${CMAKE_DL_LIBS} brenvik_warnings)
+target_compile_definitions(brenvik PRIVATE BRENVIK_VERSION="${PROJECT_VERSION}"
+                                           BRENVIK_DEMO_MODULE_DIR="${CMAKE_INSTALL_LIBDIR}/brenvik/modules")
+add_dependencies(brenvik brenvik_demo_site)
 
 # The font aliases travel with the program: beside it in the build tree, in share/ installed.
 configure_file(fonts/brenvik-fonts.conf ${CMAKE_CURRENT_BINARY_DIR}/fonts/brenvik-fonts.conf COPYONLY)
-include(GNUInstallDirs)
 install(TARGETS brenvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS brenvik_demo_site LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/brenvik/modules)
 install(FILES fonts/brenvik-fonts.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/brenvik)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "lookup/site.h"
 #include "net/page_fetch.h"
@@ -114,6 +115,21 @@ TEST(BrenvikProgram, HelpAndVersionNeedNoDisplay) {
   const ProgramRun version = RunProgram(BRENVIK_PROGRAM, {"--version"}, kNoDisplay);
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "brenvik " BRENVIK_VERSION "\n");
+}
+
+// --demo opens the sample site from a module beside the program (or in the prefix's folder
+// for it): a program without it says what is missing and where it looked.
+TEST(BrenvikProgram, DemoWithoutItsModuleSaysWhatIsMissing) {
+  testing::TempDirectory alone;
+  const std::filesystem::path program = alone.Path() / "brenvik";
+  std::filesystem::copy_file(BRENVIK_PROGRAM, program);
+  const ProgramRun run = RunProgram(program.string(), {"--demo"}, NoDisplayAnd({{"QT_QPA_PLATFORM", "offscreen"}}));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("brenvik: the sample site's module brenvik-demo-site.so is missing (looked in " +
+                         (alone.Path() / "brenvik-demo-site.so").string()),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "");
 }
 
 TEST(BrenvikProgram, DemoServesTheSampleSiteUntilTheProgramIsStopped) {
