@@ -1,9 +1,9 @@
 // libcurl loaded when the first download needs it, not when the program starts.
 //
-// The distribution's libcurl brings some thirty libraries of its own (TLS, SSH, LDAP,
-// Kerberos, HTTP/2, ...), each bound and set up by the dynamic loader before main: about a
-// third of the window's start-up. Loaded here instead, they cost nothing until a download
-// begins, and then on the thread that makes it (the window's worker), not the GUI thread.
+// The distribution's libcurl brings some two dozen libraries of its own (TLS, SSH, LDAP,
+// Kerberos, HTTP/2, ...), each loaded, bound and set up by the dynamic loader before main
+// when the program links it. Opened here instead, they cost nothing until a download begins,
+// and then on the thread that makes it (the window's worker), not the GUI thread.
 //
 // This file defines the libcurl functions the download layer calls; each looks its namesake
 // up in the library once and hands its arguments on. The program links no libcurl, so these
