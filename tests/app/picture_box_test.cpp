@@ -11,6 +11,7 @@
 #include "pictures/embedded.h"
 #include "lookup/not_found_picture.h"
 #include "tests/app/picture_fixtures.h"
+#include "tests/support/sanitizers.h"
 
 Q_DECLARE_METATYPE(brenvik::Bytes)
 
@@ -35,11 +36,7 @@ QImage Blocks() {
 }
 
 // A sanitizer slows every step down; there the bounds only keep their order of magnitude.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int kSlowdown = 10;
-#else
-constexpr int kSlowdown = 1;
-#endif
+using brenvik::testing::kSlowdown;
 
 std::unique_ptr<PictureBox> Box(PictureBox::Mode mode, QSize size) {
   auto box = std::make_unique<PictureBox>(mode);

@@ -24,6 +24,7 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/ports.h"
 #include "tests/support/sample_site_process.h"
+#include "tests/support/sanitizers.h"
 #include "demo/pages.h"
 
 namespace {
@@ -31,11 +32,7 @@ namespace {
 // The bounds are the window's promises in a normal build; a sanitizer slows every step down
 // (the first conversion on the GUI thread alone takes over 100 ms under ThreadSanitizer), so
 // there they only keep their order of magnitude.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kSlowdown = 10;
-#else
-constexpr qint64 kSlowdown = 1;
-#endif
+using brenvik::testing::kSlowdown;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -202,7 +199,7 @@ class WindowAsyncTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy finished(&window.Runner(), &brenvik::QueryRunner::QueryFinished);
-    [[maybe_unused]] const bool peakReset = ResetPeakResidentMemory();
+    const bool peakReset = ResetPeakResidentMemory();
     GapWatch gaps;
     QTest::mouseClick(window.findChild<QPushButton*>(U("按钮1")), Qt::LeftButton);
     QVERIFY(finished.wait(60000));
@@ -214,10 +211,10 @@ class WindowAsyncTest : public QObject {
       QVERIFY2(!window.findChild<brenvik::PictureBox*>(U(box))->HasShownPicture(), box);
     }
     QCOMPARE(window.findChild<brenvik::Label*>(U("标签6"))->Caption(), U("正在查询，请稍候！！！"));
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    QVERIFY(peakReset);
-    QVERIFY2(peakKib * 1024 <= 200'000'000L, qPrintable(QString::number(peakKib)));
-#endif
+    if (!brenvik::testing::kSanitized) {  // a sanitizer holds freed memory back
+      QVERIFY(peakReset);
+      QVERIFY2(peakKib * 1024 <= 200'000'000L, qPrintable(QString::number(peakKib)));
+    }
   }
 
   void windowShowsAtOnceWhenThePictureServerNeverAnswers() {

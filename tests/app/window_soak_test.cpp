@@ -12,6 +12,7 @@
 #include "app/label.h"
 #include "app/main_window.h"
 #include "tests/support/sample_site_process.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
@@ -29,17 +30,7 @@ long ResidentKiB() {
 
 int OpenDescriptors() { return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kMemoryMeasurable = false;  // the sanitizer holds freed memory back on purpose
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMemoryMeasurable = false;
-#else
-constexpr bool kMemoryMeasurable = true;
-#endif
-#else
-constexpr bool kMemoryMeasurable = true;
-#endif
+constexpr bool kMemoryMeasurable = !brenvik::testing::kSanitized;  // a sanitizer holds freed memory back
 
 struct Expected {
   const char* name;

@@ -21,6 +21,7 @@
 #endif
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/sanitizers.h"
 #include "demo/pages.h"
 #include "demo/sample_site.h"
 
@@ -530,9 +531,9 @@ TEST(LookupCommandHostile, EndlessPicturesEndWithinTheMemoryBound) {
   // No picture arrived: the avatar and the promotional picture are equally empty.
   EXPECT_EQ(report["status"], "正在查询，请稍候！！！");
   std::printf("brenvik-lookup against endless pictures: peak resident memory %ld KiB\n", run.peakResidentKib);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  EXPECT_LE(run.peakResidentKib * 1024, 200'000'000L);
-#endif
+  if (!brenvik::testing::kSanitized) {  // a sanitizer holds freed memory back
+    EXPECT_LE(run.peakResidentKib * 1024, 200'000'000L);
+  }
 }
 #endif
 

@@ -15,6 +15,7 @@
 #include "pictures/gif_animation.h"
 #include "pictures/pcx_decoder.h"
 #include "tests/support/gif_image_data.h"
+#include "tests/support/sanitizers.h"
 
 // Every allocation of the test program counted, to see the most a decoder holds at once.
 namespace {
@@ -53,11 +54,7 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 namespace brenvik {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSlowdown = 10;
-#else
-constexpr int kSlowdown = 1;
-#endif
+using testing::kSlowdown;
 
 // The most bytes allocated at once while `run` runs, beyond what was live before.
 template <typename Run>
