@@ -74,19 +74,24 @@ void SetColours(QWidget* widget, std::initializer_list<QPalette::ColorRole> back
   widget->setPalette(pal);
 }
 
-// Each control is made in its parent with its font before it gets its text: a change of font
-// or parent lays out again all the text a control holds (a drop-down list: every entry).
+// A control made in its parent with its font, before it gets its text: a change of font or
+// parent lays out again all the text a control holds (a drop-down list: every entry).
+template <typename W, typename... Args>
+W* NewControl(const layout::Control& c, QWidget* parent, Args... args) {
+  auto* widget = new W(args..., parent);
+  widget->setFont(fonts::FormFont(c.font));
+  return widget;
+}
+
 QWidget* MakeLabel(const layout::Control& c, QWidget* parent) {
-  auto* label = new Label(c.flags & layout::kWordWrap ? Label::Lines::WordWrapped : Label::Lines::Single, parent);
-  label->setFont(fonts::FormFont(c.font));
+  auto* label = NewControl<Label>(c, parent, c.flags & layout::kWordWrap ? Label::Lines::WordWrapped : Label::Lines::Single);
   label->SetCaption(Utf8(c.content));
   label->SetTextColour(FromColourValue(c.textColour));
   return label;
 }
 
 QWidget* MakeEdit(const layout::Control& c, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setFont(fonts::FormFont(c.font));
+  auto* edit = NewControl<QLineEdit>(c, parent);
   edit->setMaxLength(std::numeric_limits<int>::max());
   SetColours(edit, {QPalette::Base}, {QPalette::Text}, c);
   edit->setText(Utf8(c.content));
@@ -95,8 +100,7 @@ QWidget* MakeEdit(const layout::Control& c, QWidget* parent) {
 }
 
 QWidget* MakeServerList(const layout::Control& c, QWidget* parent) {
-  auto* list = new ServerList(parent);
-  list->setFont(fonts::FormFont(c.font));
+  auto* list = NewControl<ServerList>(c, parent);
   list->setEditable(false);
   list->setItemDelegate(new TallerItems(list));
   SetColours(list, {QPalette::Base, QPalette::Button, QPalette::Window},
@@ -108,16 +112,14 @@ QWidget* MakeServerList(const layout::Control& c, QWidget* parent) {
 }
 
 QWidget* MakeButton(const layout::Control& c, QWidget* parent) {
-  auto* button = new QPushButton(parent);
-  button->setFont(fonts::FormFont(c.font));
+  auto* button = NewControl<QPushButton>(c, parent);
   button->setText(Utf8(c.content));
   button->setDefault(c.flags & layout::kDefaultButton);
   return button;
 }
 
 QWidget* MakeGroup(const layout::Control& c, QWidget* parent) {
-  auto* group = new QGroupBox(parent);
-  group->setFont(fonts::FormFont(c.font));
+  auto* group = NewControl<QGroupBox>(c, parent);
   group->setTitle(Utf8(c.content));
   group->setAlignment(Qt::AlignLeft);
   SetColours(group, {}, {QPalette::WindowText, QPalette::Text}, c);
@@ -131,12 +133,9 @@ QWidget* MakeControl(const layout::Control& c, QWidget* parent) {
     case ControlKind::DropDownList: return MakeServerList(c, parent);
     case ControlKind::PushButton: return MakeButton(c, parent);
     case ControlKind::GroupBox: return MakeGroup(c, parent);
-    case ControlKind::PictureBox: {
-      auto* box = new PictureBox(c.flags & layout::kStretch ? PictureBox::Mode::Stretch : PictureBox::Mode::TopLeft,
-                                 parent);
-      box->setFont(fonts::FormFont(c.font));
-      return box;
-    }
+    case ControlKind::PictureBox:
+      return NewControl<PictureBox>(c, parent,
+                                    c.flags & layout::kStretch ? PictureBox::Mode::Stretch : PictureBox::Mode::TopLeft);
   }
   return nullptr;
 }
