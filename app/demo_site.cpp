@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
+#include "app/program_files.h"
 #include "demo/site_module.h"
 
 #ifndef BRENVIK_DEMO_MODULE_DIR
@@ -14,15 +14,6 @@
 
 namespace brenvik {
 namespace {
-
-// Where the module may be: beside the program, then in the prefix's folder for it.
-std::vector<std::filesystem::path> ModulePlaces() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  const std::filesystem::path dir = program.parent_path();
-  return {dir / demo::module::kFileName, dir.parent_path() / BRENVIK_DEMO_MODULE_DIR / demo::module::kFileName};
-}
 
 template <typename F>
 F Function(void* library, const char* name) {
@@ -38,7 +29,8 @@ DemoSite::~DemoSite() {
 bool DemoSite::Start(std::string& error) {
   void* library = nullptr;
   std::string tried;
-  for (const std::filesystem::path& place : ModulePlaces()) {
+  for (const std::filesystem::path& place : ProgramFilePlaces(
+           demo::module::kFileName, std::filesystem::path(BRENVIK_DEMO_MODULE_DIR) / demo::module::kFileName)) {
     std::error_code missing;
     if (!std::filesystem::is_regular_file(place, missing)) {
       tried += (tried.empty() ? "" : ", ") + place.string();

@@ -26,6 +26,7 @@
 
 #include "app/demo_site.h"
 #include "app/main_window.h"
+#include "app/program_files.h"
 #include "app/startup_message.h"
 #include "lookup/config_file.h"
 #include "lookup/site.h"
@@ -43,11 +44,8 @@ constexpr int kBadUsage = 2;
 void UseOurFontAliases() {
   if (std::getenv("FONTCONFIG_FILE")) return;
   std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return;
-  const std::filesystem::path dir = exe.parent_path();
-  for (const auto& candidate : {dir / "fonts" / "brenvik-fonts.conf",
-                                dir.parent_path() / "share" / "brenvik" / "brenvik-fonts.conf"}) {
+  for (const std::filesystem::path& candidate :
+       brenvik::ProgramFilePlaces("fonts/brenvik-fonts.conf", "share/brenvik/brenvik-fonts.conf")) {
     if (std::filesystem::is_regular_file(candidate, error)) {
       setenv("FONTCONFIG_FILE", candidate.c_str(), 1);
       return;

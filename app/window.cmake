@@ -27,7 +27,7 @@ include(GNUInstallDirs)
 # --demo opens the sample site from its module (demo/site_module.h), so the libraries the site
 # needs load only then. Installed one folder below <libdir>/brenvik: a shared object directly
 # in a folder of <libdir> makes the package run ldconfig, which a private module does not need.
-add_executable(brenvik main.cpp demo_site.cpp demo_site.h)
+add_executable(brenvik main.cpp demo_site.cpp demo_site.h program_files.cpp program_files.h)
 target_link_libraries(brenvik PRIVATE brenvik_app ${CMAKE_DL_LIBS} brenvik_warnings)
 target_compile_definitions(brenvik PRIVATE BRENVIK_VERSION="${PROJECT_VERSION}"
                                            BRENVIK_DEMO_MODULE_DIR="${CMAKE_INSTALL_LIBDIR}/brenvik/modules")
