@@ -34,6 +34,16 @@ QWidget* ReaderParentWidget(QWidget* widget) {
   return container->empty() ? widget->window() : Named(widget->window(), *container);
 }
 
+// Qt names a group box's child "labelled by" the group; here the group is the child's
+// container, which says as much, and a label or a picture has no other label.
+QList<QPair<QAccessibleInterface*, QAccessible::Relation>> WithoutGroupLabels(
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> related) {
+  related.removeIf([](const auto& relation) {
+    return relation.second == QAccessible::Label && relation.first && relation.first->role() == QAccessible::Grouping;
+  });
+  return related;
+}
+
 // The window and its group boxes: children in the form's reading order, wherever they lie in
 // the widget tree. A child of the window the form does not name (a later dialog's part) comes
 // after, in its own order.
@@ -51,6 +61,9 @@ class FormContainer : public QAccessibleWidget {
   QAccessibleInterface* parent() const override {
     if (container_.empty()) return QAccessibleWidget::parent();
     return QAccessible::queryAccessibleInterface(ReaderParentWidget(widget()));
+  }
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+    return WithoutGroupLabels(QAccessibleWidget::relations(match));
   }
   int childCount() const override { return static_cast<int>(Children().size()); }
   QAccessibleInterface* child(int index) const override {
@@ -93,7 +106,7 @@ class LabelAccess : public QAccessibleWidget {
     return QAccessible::queryAccessibleInterface(ReaderParentWidget(widget()));
   }
   QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
-    auto related = QAccessibleWidget::relations(match);
+    auto related = WithoutGroupLabels(QAccessibleWidget::relations(match));
     if (match & QAccessible::Labelled) {
       if (QWidget* buddy = static_cast<QLabel*>(widget())->buddy())
         related.append({QAccessible::queryAccessibleInterface(buddy), QAccessible::Labelled});
@@ -129,6 +142,9 @@ class PictureAccess : public QAccessibleWidget {
       return;
     }
     QAccessibleWidget::doAction(action);
+  }
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+    return WithoutGroupLabels(QAccessibleWidget::relations(match));
   }
 
  private:
