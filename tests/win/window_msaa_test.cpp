@@ -20,6 +20,7 @@
 #include "lookup/form_names.h"
 #include "lookup/texts.h"
 #include "text/codepage.h"
+#include "tests/win/pump.h"
 #include "win/main_window.h"
 #include "win/wide.h"
 
@@ -27,24 +28,11 @@ namespace brenvik::win {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 bool PumpUntil(MainWindow& window, const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-  const auto end = Clock::now() + timeout;
-  while (true) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) continue;
-      if (window.Handle() && window.PreTranslate(message)) continue;
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    if (done()) return true;
-    if (Clock::now() > end) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
+  return testing::PumpUntil(&window, done, timeout);
 }
 
 // What MSAA says of one window's client object.
