@@ -117,22 +117,31 @@ class Window:
         return self.by_name[control]
 
 
-def check_tree(acc, node, entries, where=""):
-    """Role, name, description, prompt, focus and order of `acc` and its children as `node` says."""
+def all_nodes(node):
+    yield node
+    for child in node["children"]:
+        yield from all_nodes(child)
+
+
+def check_tree(acc, node, form, queried, where=""):
+    """Role, name, description, prompt, focus and order of `acc` and its children as `node`
+    says. Before any query a label's name is its caption in the form; after one, the labels
+    the query writes are checked against the lookup's texts instead."""
     where = (where + "/" + (node["control"] or "window")).lstrip("/")
     check(acc.getRole() == ROLES[node["role"]],
           "%s: role %s, not %s" % (where, acc.getRoleName(), node["role"]))
     if node["role"] == "combo box":
         # AT-SPI names a combo box by its current entry; its prompt comes through the relation.
-        check(acc.name in entries, "%s: name %r is no server entry" % (where, acc.name))
-    elif node["role"] != "label" or not node["control"] in dynamic_labels:
+        check(acc.name in form["serverEntries"], "%s: name %r is no server entry" % (where, acc.name))
+    elif not (queried and node["control"] in written_labels):
         check(acc.name == node["name"], "%s: name %r, not %r" % (where, acc.name, node["name"]))
     if node["description"]:
         check(acc.description == node["description"],
               "%s: description %r, not %r" % (where, acc.description, node["description"]))
     if node["labelledBy"]:
         labels = relation_targets(acc, pyatspi.RELATION_LABELLED_BY)
-        check(len(labels) == 1 and labels[0].getRole() == pyatspi.ROLE_LABEL,
+        prompt = next(n for n in all_nodes(form["tree"]) if n["control"] == node["labelledBy"])
+        check(len(labels) == 1 and labels[0].getRole() == pyatspi.ROLE_LABEL and labels[0].name == prompt["name"],
               "%s: not labelled by its prompt %s" % (where, node["labelledBy"]))
     check(states(acc).contains(pyatspi.STATE_FOCUSABLE) == node["focusable"],
           "%s: focusable is not %s" % (where, node["focusable"]))
@@ -146,11 +155,11 @@ def check_tree(acc, node, entries, where=""):
     for index, (kid, kid_node) in enumerate(zip(kids, node["children"])):
         check(kid.getIndexInParent() == index, "%s: child %d says it is %d" % (where, index, kid.getIndexInParent()))
         check(kid.parent == acc, "%s: child %d has another parent" % (where, index))
-        check_tree(kid, kid_node, entries, where)
+        check_tree(kid, kid_node, form, queried, where)
 
 
-# Labels whose names the queries write: checked against the lookup's own texts instead.
-dynamic_labels = set()
+# The labels that start empty, for a query to write.
+written_labels = set()
 
 
 def lookup_json(lookup, origin, name):
@@ -161,17 +170,12 @@ def lookup_json(lookup, origin, name):
 
 def main():
     dump_tool, brenvik, lookup, sample_site = sys.argv[1:5]
-    print_only = "--print-tree" in sys.argv
+    show_tree = "--print-tree" in sys.argv
     site = subprocess.Popen([sample_site, "--port", "0", "--latency-ms", "300"], stdout=subprocess.PIPE, text=True)
     origin = site.stdout.readline().split()[-1].rstrip("/")
     form = json.loads(subprocess.run([dump_tool, origin], capture_output=True, text=True, check=True).stdout)
     tree = form["tree"]
-    def all_nodes(node):
-        yield node
-        for child in node["children"]:
-            yield from all_nodes(child)
-
-    dynamic_labels.update(n["control"] for n in all_nodes(tree) if n["role"] == "label" and not n["name"])
+    written_labels.update(n["control"] for n in all_nodes(tree) if n["role"] == "label" and not n["name"])
 
     # A browser that only writes down what it is asked to open.
     scratch = tempfile.mkdtemp(prefix="brenvik-atspi-")
@@ -192,7 +196,7 @@ def main():
         wait_for(lambda: frame.childCount == len(tree["children"]), "the window's controls")
 
         # At start: every control where the form reads it.
-        check_tree(frame, tree, form["serverEntries"])
+        check_tree(frame, tree, form, queried=False)
         w = Window(frame, tree)
 
         # The button announces that it is disabled while a query runs, and again enabled.
@@ -223,9 +227,9 @@ def main():
         # A found query: the lines inside the games group, each hero described by its line.
         query("青石过客R2")
         found = lookup_json(lookup, origin, "青石过客R2")
-        if print_only:
+        if show_tree:
             print_tree(frame)
-        check_tree(frame, tree, form["serverEntries"])
+        check_tree(frame, tree, form, queried=True)
         check(w["标签6"].name == found["status"], "found: status %r" % w["标签6"].name)
         check(w["标签4"].name == found["profile"]["powerTitle"], "found: title %r" % w["标签4"].name)
         check("玩家等级：%s级" % found["profile"]["level"] in w["标签3"].name, "found: profile %r" % w["标签3"].name)
@@ -240,7 +244,7 @@ def main():
 
         # Not found: the red message a label in the information group.
         query("没有这个人")
-        check_tree(frame, tree, form["serverEntries"])
+        check_tree(frame, tree, form, queried=True)
         check(w["标签3"].getRole() == pyatspi.ROLE_LABEL and w["标签3"].name == spoken(form["messages"]["notFound"]),
               "not found: message %r" % w["标签3"].name)
 
@@ -248,7 +252,7 @@ def main():
         site.terminate()
         site.wait(10)
         query("青石过客R2", slow=False)
-        check_tree(frame, tree, form["serverEntries"])
+        check_tree(frame, tree, form, queried=True)
         check(w["标签6"].name == form["messages"]["failed"], "failed: status %r" % w["标签6"].name)
         check(w["标签3"].name == spoken(form["messages"]["refused"]), "failed: message %r" % w["标签3"].name)
 
