@@ -4,7 +4,7 @@ failed query on the sample site, checked against what the core describes (the JS
 accessible-form-dump) and what brenvik-lookup writes for the same query.
 
 Run by run-under-atspi.sh, which gives it a D-Bus session (the accessibility bus is
-started from it on demand) and a virtual X display.
+started from it on demand); it starts its own virtual X display.
 
     window_tree_test.py DUMP BRENVIK BRENVIK_LOOKUP SAMPLE_SITE [--print-tree]
 """
@@ -162,6 +162,20 @@ def check_tree(acc, node, form, queried, where=""):
 written_labels = set()
 
 
+def start_display():
+    """An Xvfb of our own on a display number it chooses itself (no race with other
+    displays being started on the machine); the process and the display's name."""
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        number = f.readline().strip()
+    if not number:
+        raise AssertionError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
 def lookup_json(lookup, origin, name):
     out = subprocess.run([lookup, "--json", "--stats-origin", origin, "--image-origin", origin, name],
                          capture_output=True, text=True, timeout=60)
@@ -184,7 +198,9 @@ def main():
     with open(browser, "w") as f:
         f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % opened)
     os.chmod(browser, 0o755)
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", PATH=scratch + os.pathsep + os.environ["PATH"])
+    xvfb, display = start_display()
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", DISPLAY=display,
+               PATH=scratch + os.pathsep + os.environ["PATH"])
     env.pop("QT_QPA_PLATFORM", None)
     window = subprocess.Popen([brenvik, "--stats-origin", origin, "--image-origin", origin], env=env)
     try:
@@ -266,6 +282,8 @@ def main():
     finally:
         window.terminate()
         window.wait(10)
+        xvfb.terminate()
+        xvfb.wait(10)
         if site.poll() is None:
             site.terminate()
             site.wait(10)
