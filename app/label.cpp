@@ -52,6 +52,7 @@ void Label::SetCaption(const QString& caption) {
   caption_ = caption;
   QLabel::setText(SpokenText(caption, lines_));  // for accessibility; the drawing is ours
   update();
+  emit CaptionChanged();
 }
 
 void Label::SetTextColour(const QColor& colour) {

@@ -35,6 +35,10 @@ class Label : public QLabel {
   [[nodiscard]] QColor TextColour() const { return colour_; }
   [[nodiscard]] Lines LineMode() const { return lines_; }
 
+ signals:
+  // SetCaption has written a caption (what a reader hears of it may have changed).
+  void CaptionChanged();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

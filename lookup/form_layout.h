@@ -196,13 +196,33 @@ inline constexpr std::array<AccessibleText, 7> kAccessibleTexts = {{
 }};
 static_assert(kAccessibleTexts[6].description.ends_with(kAuthorPage), "the link says where it goes");
 
-// The order a screen reader goes through the window's own controls: each prompt before what
-// it names, the game lines 1 to 5. The stacking above decides only what covers what, and a
-// front end whose accessibility follows its stacking reorders for this.
-inline constexpr std::array<std::string_view, 12> kWindowReadingOrder = {
-    kNamePrompt,         names::kNameBox,         kServerPrompt,  names::kServerList,
-    names::kQueryButton, names::kLinkIcon,        kInfoGroup,             names::kResultLabels[0],
-    names::kResultLabels[1], names::kResultLabels[2], names::kResultLabels[3], names::kResultLabels[4]};
+// The order a screen reader goes through the window and its groups, each list the children
+// of one container: each prompt before what it names, the avatar before the profile, each
+// game's hero before its result line. The game lines are children of the window on screen
+// (they lie over the groups) but are read as the games group's, beside their heroes. The
+// stacking above decides only what covers what, and a front end whose accessibility follows
+// its stacking or its window tree reorders for this. The hidden hero collector is in none.
+inline constexpr std::array<std::string_view, 7> kWindowReadingOrder = {
+    kNamePrompt, names::kNameBox, kServerPrompt, names::kServerList, names::kQueryButton, names::kLinkIcon, kInfoGroup};
+inline constexpr std::array<std::string_view, 6> kInfoGroupReadingOrder = {
+    names::kAvatarBox, names::kProfileLabel, names::kStatisticsLabel, kGamesGroup, names::kStatusLabel,
+    names::kTitleLabel};
+inline constexpr std::array<std::string_view, 10> kGamesGroupReadingOrder = {
+    names::kIconBoxes[0], names::kResultLabels[0], names::kIconBoxes[1], names::kResultLabels[1],
+    names::kIconBoxes[2], names::kResultLabels[2], names::kIconBoxes[3], names::kResultLabels[3],
+    names::kIconBoxes[4], names::kResultLabels[4]};
+
+// A control whose description is what another one shows: each game's hero is described by its
+// result line, once a query has written it.
+struct DescribedBy {
+  std::string_view control;
+  std::string_view by;
+};
+inline constexpr std::array<DescribedBy, 5> kDescribedBy = {{{names::kIconBoxes[0], names::kResultLabels[0]},
+                                                             {names::kIconBoxes[1], names::kResultLabels[1]},
+                                                             {names::kIconBoxes[2], names::kResultLabels[2]},
+                                                             {names::kIconBoxes[3], names::kResultLabels[3]},
+                                                             {names::kIconBoxes[4], names::kResultLabels[4]}}};
 
 // The control named `name`, if the form has one.
 constexpr std::optional<Control> FindControl(std::string_view name) {

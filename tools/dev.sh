@@ -21,6 +21,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev
   fontconfig fonts-arphic-gkai00mp fonts-wqy-microhei
   xvfb xauth xdotool
+  dbus at-spi2-core python3-pyatspi
   dpkg-dev desktop-file-utils appstream help2man lintian
 )
 

@@ -200,6 +200,12 @@ void MainWindow::BuildControls() {
           box->SetPicture(LinkIcon());
           box->onLeftButtonDown = [this] { OnLinkIconPressed(); };
         }
+        // Screen readers: the name as the window text too, for clients that read only that.
+        box->accessibleFacts = [this, name = described.name] {
+          return PictureFacts(name, [this](std::string_view n) { return WindowTextOf(Control(n)); },
+                              [this] { OnLinkIconPressed(); });
+        };
+        SetWindowTextW(control, box->accessibleFacts().name.c_str());
         boxes_.emplace(std::string(described.name), std::move(box));
         break;
       }

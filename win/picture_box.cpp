@@ -175,6 +175,9 @@ LRESULT CALLBACK PictureBox::WindowProc(HWND window, UINT message, WPARAM wParam
     case WM_LBUTTONDOWN:
       if (box->onLeftButtonDown) box->onLeftButtonDown();
       return 0;
+    case WM_GETOBJECT:
+      if (const LRESULT answer = AnswerGetObject(window, wParam, lParam, box->accessibleFacts)) return answer;
+      break;
     case WM_NCDESTROY:
       box->window_ = nullptr;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);

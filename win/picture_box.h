@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "text/text.h"
+#include "win/accessible_object.h"
 #include "win/picture_decode.h"
 
 namespace brenvik::win {
@@ -46,6 +47,9 @@ class PictureBox {
 
   // Runs on every press of the left mouse button over the box.
   std::function<void()> onLeftButtonDown;
+  // What the box tells screen readers, asked at each question; without it the system's
+  // standard object answers.
+  std::function<AccessibleFacts()> accessibleFacts;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,8 +1,9 @@
 // The window as a screen reader and a user with a bad name or no site see it: accessible
-// names, buddies and reading order through Qt's accessibility interfaces, captions without
+// names, roles, buddies and reading order through Qt's accessibility interfaces, captions without
 // line-break bytes, names refused before anything is sent, and a site that refuses the
 // connection shown as a failure.
 #include <QAccessible>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -13,6 +14,8 @@
 
 #include "app/label.h"
 #include "app/main_window.h"
+#include "app/picture_box.h"
+#include "lookup/accessible_form.h"
 #include "lookup/downloads.h"
 #include "lookup/form_layout.h"
 #include "tests/support/ports.h"
@@ -36,6 +39,7 @@ class WindowAccessTest : public QObject {
  private:
   std::unique_ptr<brenvik::MainWindow> window_;
   std::atomic<int> downloadsMade_{0};
+  QStringList opened_;
 
   template <typename W = QWidget>
   W* Find(const char* name) const {
@@ -47,6 +51,9 @@ class WindowAccessTest : public QObject {
     QTest::mouseClick(Find<QPushButton>("按钮1"), Qt::LeftButton);
     QVERIFY(finished.wait(10000));
   }
+
+ public slots:
+  void OpenUrl(const QUrl& url) { opened_ << url.toString(); }
 
  private slots:
   void init() {
@@ -90,21 +97,54 @@ class WindowAccessTest : public QObject {
     QVERIFY2(where.contains(QString::fromUtf8(brenvik::layout::kAuthorPage.data())), qPrintable(where));
   }
 
-  void theWindowIsReadPromptFirstAndTheGamesInOrder() {
+  void theWindowAndItsGroupsAreReadInTheFormsOrder() {
     QAccessibleInterface* window = Of(window_.get());
     QCOMPARE(window->text(QAccessible::Name), U("Brenvik by:Torvane"));
-    QStringList order;
-    for (int i = 0; i < window->childCount(); ++i) order << window->child(i)->object()->objectName();
-    const QStringList expected = {U("标签1"), U("编辑框1"), U("标签2"), U("组合框1"), U("按钮1"), U("图片框7"),
-                                  U("分组框1"), U("标签7"), U("标签8"), U("标签9"), U("标签10"), U("标签11")};
-    QCOMPARE(order, expected);
-    for (int i = 0; i < window->childCount(); ++i) QCOMPARE(window->indexOfChild(window->child(i)), i);
+    // Each container lists what the core's reading order says, and each child names that
+    // container as its parent: the game lines inside the games group, though on screen they
+    // are the window's; the hidden hero collector nowhere.
+    for (std::string_view container : {std::string_view(), brenvik::layout::kInfoGroup, brenvik::layout::kGamesGroup}) {
+      QAccessibleInterface* group = container.empty() ? window : Of(Find(std::string(container).c_str()));
+      QStringList order, expected;
+      for (int i = 0; i < group->childCount(); ++i) {
+        QAccessibleInterface* child = group->child(i);
+        order << child->object()->objectName();
+        QCOMPARE(group->indexOfChild(child), i);
+        QCOMPARE(child->parent()->object(), group->object());
+      }
+      for (std::string_view name : brenvik::access::ReadingOrder(container)) expected << QString::fromUtf8(name.data(), name.size());
+      QCOMPARE(order, expected);
+    }
+    QCOMPARE(Of(Find("分组框2"))->text(QAccessible::Name), U("最近战绩查询"));
+    QCOMPARE(Of(Find("分组框1"))->text(QAccessible::Name), U("查询信息"));
+    QAccessibleInterface* collector = Of(Find("编辑框2"));
+    QVERIFY(collector->state().invisible);
+    QVERIFY(!collector->state().passwordEdit);
+    QCOMPARE(collector->text(QAccessible::Name), QString());
     // The stacking is as before: the game lines lie over the information group.
     QCOMPARE(window_->childAt(400, 140)->objectName(), U("标签7"));
     // And the keyboard's order too: Tab from the name box goes to the button.
     Find("编辑框1")->setFocus();
     QTest::keyClick(Find("编辑框1"), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Find("按钮1"));
+  }
+
+  void heroesAreImagesDescribedByTheirLinesAndTheLinkIsPressed() {
+    QCOMPARE(Of(Find("图片框1"))->role(), QAccessible::Graphic);
+    QCOMPARE(Of(Find("图片框3"))->role(), QAccessible::Graphic);
+    QCOMPARE(Of(Find("图片框3"))->text(QAccessible::Description), QString());
+    window_->SetCaption("标签8", brenvik::Utf8ToAnsi("失败  排位赛 2026-12-10 "));
+    QCOMPARE(Of(Find("图片框3"))->text(QAccessible::Description), U("失败  排位赛 2026-12-10 "));
+    QAccessibleInterface* link = Of(Find("图片框7"));
+    QCOMPARE(link->role(), QAccessible::Link);
+    QSignalSpy pressed(Find<brenvik::PictureBox>("图片框7"), &brenvik::PictureBox::LeftButtonPressed);
+    QVERIFY(link->actionInterface());
+    QCOMPARE(link->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    QDesktopServices::setUrlHandler("http", this, "OpenUrl");
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QDesktopServices::unsetUrlHandler("http");
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(opened_, QStringList{QString::fromUtf8(brenvik::layout::kAuthorPage.data())});
   }
 
   void captionsAreReadWithoutLineBreakBytes() {

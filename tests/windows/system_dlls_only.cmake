@@ -5,7 +5,7 @@ execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump COMMAND_ER
 string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
 set(system kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 comctl32 comdlg32 shlwapi ws2_32
     crypt32 bcrypt secur32 iphlpapi normaliz msvcrt ucrtbase wldap32 uxtheme windowscodecs gdiplus
-    dwmapi version winmm imm32 shcore msimg32)
+    dwmapi version winmm imm32 shcore msimg32 oleacc)
 set(found)
 foreach(line ${imports})
   string(REGEX REPLACE "DLL Name: " "" dll "${line}")

@@ -1,0 +1,68 @@
+// accessible-form-dump [FAILED-ORIGIN]: the window as the core describes it to screen readers
+// (lookup/accessible_form.h), as JSON on standard output, for the test that reads the real
+// window through AT-SPI: the tree of containers and controls with each one's role, name,
+// fixed description, the control whose text describes it, its prompt and whether it takes the
+// focus; the server entries, the author's page and the lookup's fixed messages. With
+// FAILED-ORIGIN, also the red message of a query whose page was refused at that origin.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lookup/accessible_form.h"
+#include "lookup/form_layout.h"
+#include "lookup/texts.h"
+#include "text/codepage.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace brenvik;
+
+std::string Str(std::string_view s) { return std::string(s); }
+
+json Node(const layout::Control& control) {
+  json node = {{"control", Str(control.name)},
+               {"role", Str(access::RoleName(access::RoleOf(control)))},
+               {"name", Str(access::NameOf(control))},
+               {"description", ""},
+               {"describedBy", Str(access::DescribedBy(control.name))},
+               {"labelledBy", Str(access::LabelledBy(control.name))},
+               {"focusable", (control.flags & layout::kTabStop) != 0},
+               {"children", json::array()}};
+  if (const auto fixed = access::FixedText(control.name)) node["description"] = Str(fixed->description);
+  for (std::string_view child : access::ReadingOrder(control.name))
+    if (const auto described = layout::FindControl(child)) node["children"].push_back(Node(*described));
+  return node;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  json window = {{"control", ""},         {"role", Str(access::RoleName(access::Role::Window))},
+                 {"name", Str(layout::kTitle)}, {"description", ""},
+                 {"describedBy", ""},     {"labelledBy", ""},
+                 {"focusable", false},    {"children", json::array()}};
+  for (std::string_view child : access::ReadingOrder(""))
+    if (const auto described = layout::FindControl(child)) window["children"].push_back(Node(*described));
+
+  json entries = json::array();
+  for (std::string_view entry : names::kServerEntries) entries.push_back(Str(entry));
+  const LookupMessages& messages = Messages();
+  json out = {{"tree", window},
+              {"serverEntries", entries},
+              {"authorPage", Str(layout::kAuthorPage)},
+              {"messages",
+               {{"notFound", AnsiToUtf8(messages.notFound)},
+                {"failed", AnsiToUtf8(messages.failed)},
+                {"found", AnsiToUtf8(messages.found)},
+                {"stillWaiting", AnsiToUtf8(messages.stillWaiting)}}}};
+  if (argc > 1) {
+    FetchResult refused;
+    refused.failure = FetchFailure::kConnectionRefused;
+    out["messages"]["refused"] = AnsiToUtf8(FailureMessage(refused, Utf8ToAnsi(argv[1]), false));
+  }
+  std::puts(out.dump(2).c_str());
+  return 0;
+}

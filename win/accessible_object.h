@@ -1,0 +1,39 @@
+// What a window class of ours tells MSAA clients (screen readers) about one of its windows:
+// the standard object the system makes for any window, with the name, role, description and
+// default action the core describes (lookup/accessible_form.h) put over it. A window that
+// wants it answers WM_GETOBJECT through AnswerGetObject.
+//
+// Threads: the GUI thread only (the object is asked for and used on the window's thread).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace brenvik::win {
+
+struct AccessibleFacts {
+  std::wstring name;
+  long role = 0;              // ROLE_SYSTEM_*
+  std::wstring description;   // "" for none
+  std::wstring defaultAction;  // "" for none
+  std::function<void()> doDefaultAction;
+};
+
+// The facts of a picture box of the form named `control`: an image named by the form, a hero
+// described by its result line (`textOf` gives a control's shown text), the link icon a link
+// whose default action `follow`s it.
+[[nodiscard]] AccessibleFacts PictureFacts(std::string_view control,
+                                           const std::function<std::wstring(std::string_view)>& textOf,
+                                           std::function<void()> follow);
+
+// Answers WM_GETOBJECT (wParam, lParam as the message has them) for the client area of
+// `window` with an object that says `facts()`, asked at each question, about the window itself;
+// everything else is the system's standard object's. 0, the system's own answer, for other
+// objects or when the standard object cannot be made.
+[[nodiscard]] LRESULT AnswerGetObject(HWND window, WPARAM wParam, LPARAM lParam,
+                                      std::function<AccessibleFacts()> facts);
+
+}  // namespace brenvik::win
