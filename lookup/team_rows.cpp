@@ -41,12 +41,14 @@ std::optional<double> Number(std::string_view text) {
   return value;
 }
 
-// The digits and points `text` begins with. The main window's win rate is the first four
-// bytes of its cell, which for a rate of three characters ("0.0%") ends in the byte the
-// page's decoding made of "%</"; the view shows the rate alone.
+// The number `text` begins with, without a final point. The main window's win rate is the
+// first four bytes of its cell: for a rate of three characters ("0.0%") they end in the byte
+// the page's decoding made of "%</", for one of six ("100.0%") in the point. The view shows
+// the rate alone: "0.0", "100".
 std::string LeadingNumber(std::string_view text) {
   std::size_t n = 0;
   while (n < text.size() && ((text[n] >= '0' && text[n] <= '9') || text[n] == '.')) ++n;
+  if (n > 0 && text[n - 1] == '.') --n;
   return std::string(text.substr(0, n));
 }
 
