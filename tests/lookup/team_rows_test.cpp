@@ -218,6 +218,31 @@ TEST(TeamRows, ATableHoldsOneRowPerNameAndRequestsOnlyTheNamesThatMayBeSent) {
   EXPECT_FALSE(table.Retry(0));
 }
 
+TEST(TeamRows, TheDemoLobbyGivesTheTenPlayersOfAGameAllFound) {
+  TeamTable table;
+  const std::vector<TeamRequest> requests = table.Begin(demo::DemoLobby(), kSite, kServer);
+  const std::vector<std::string> known = demo::KnownPlayers();
+  ASSERT_EQ(requests.size(), 10u);
+  EXPECT_EQ(table.LeftOut(), 0u);
+  for (const TeamRequest& r : requests) {
+    const std::string name = AnsiToUtf8(r.request.playerName);
+    EXPECT_EQ(name, known[3 + r.row]);
+    ASSERT_TRUE(table.SetResult(r.generation, r.row, PageOfSampleSite(name)));
+    EXPECT_EQ(table.Rows()[r.row].state, RowState::kFound) << name;
+  }
+  // The varied records: a new player with three games (and a win rate of 100.0%, of which the
+  // main window shows "100."), one who plays no ranked games.
+  const auto row = [&](const std::string& name) {
+    for (const Row& r : table.Rows())
+      if (r.name == name) return Texts(r);
+    return std::vector<std::string>{};
+  };
+  EXPECT_EQ(row("初来乍到"), (std::vector<std::string>{"初来乍到", "3", "96", "坚韧黑铁", "4", "25.0%", "0", "0.0%", "1",
+                                                     "100%", "负胜负", "黑暗之女", "已查到"}));
+  EXPECT_EQ(row("只玩大乱斗")[static_cast<std::size_t>(Column::kGames2)], "0");
+  EXPECT_EQ(row("只玩大乱斗")[static_cast<std::size_t>(Column::kGames3)], "2204");
+}
+
 TEST(TeamRows, CopyGivesTheSelectedRowsAsTabSeparatedText) {
   const TeamTable table = FilledTable();
   EXPECT_EQ(table.Copy({5, 1}, "\r\n"),
