@@ -135,8 +135,8 @@ TEST(TeamRows, AnOverlongNameIsShownCutBetweenCharacters) {
   const Row row = QueryingRow(name);
   EXPECT_EQ(row.name, name);
   EXPECT_EQ(row.At(Column::kName).text, name.substr(0, 96) + "…");
-  const Row longer = QueryingRow("x" + name);  // byte 96 falls inside a character
-  EXPECT_EQ(longer.At(Column::kName).text, "x" + name.substr(0, 93) + "…");
+  const Row longer = QueryingRow(std::string("x").append(name));  // byte 96 falls inside a character
+  EXPECT_EQ(longer.At(Column::kName).text, std::string("x").append(name, 0, 93).append("…"));
   EXPECT_EQ(QueryingRow("甲").At(Column::kState).text, "查询中…");
 }
 
