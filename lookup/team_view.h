@@ -3,7 +3,8 @@
 // and the Tab order, the keys it answers, the table's columns and the texts and colours of a
 // row's states. Each front end builds the view by reading these tables (as it builds the main
 // window from lookup/form_layout.h); the rows themselves are made in lookup/team_rows.h.
-// Toolkit-free and constexpr; texts are UTF-8, colours 0x00BBGGRR as in form_layout.h.
+// Toolkit-free and constexpr (any thread); texts are UTF-8, colours 0x00BBGGRR as in
+// form_layout.h.
 #pragma once
 
 #include <array>
@@ -94,25 +95,31 @@ inline constexpr std::array<std::string_view, 4> kTabOrder = {kNamesBox, kServer
 // A prompt that names the control after it, for screen readers.
 inline constexpr std::array<layout::Buddy, 2> kBuddies = {{{kNamesPrompt, kNamesBox}, {kServerPrompt, kServerList}}};
 
-// What the view does, and the keys and places that do it.
+// What the view does, and the keys and mouse actions that do it.
 enum class Action {
-  kQuery,          // looks up the names of the names box (replacing a query under way)
-  kLookUpInMain,   // the selected row's name and the view's server into the main window, its query started
-  kCopyRows,       // the selected rows as tab-separated text to the clipboard (TeamTable::Copy)
-  kRetryRow,       // the selected rows that failed, looked up again
+  kQuery,         // looks up the names of the names box (replacing a query under way)
+  kLookUpInMain,  // the selected row's name and the view's server into the main window, its query started
+  kCopyRows,      // the selected rows as tab-separated text to the clipboard (TeamTable::Copy)
+  kRetryRow,      // the selected rows that failed, looked up again (TeamTable::Retry)
+};
+enum class Pointer {
+  kNone,
+  kClick,
+  kDoubleClickRow,
+  kContextMenu,  // an entry of the control's context menu, captioned kRetryCaption
 };
 struct Binding {
   Action action;
   std::string_view control;  // where it is taken
   std::string_view key;      // "" for none
-  std::string_view other;    // the other way to do it, "" for none
+  Pointer pointer;
 };
 inline constexpr std::array<Binding, 5> kBindings = {{
-    {Action::kQuery, kNamesBox, "Ctrl+Enter", ""},
-    {Action::kQuery, kQueryButton, "", "a click"},
-    {Action::kLookUpInMain, kTable, "Enter", "a double click on a row"},
-    {Action::kCopyRows, kTable, "Ctrl+C", ""},
-    {Action::kRetryRow, kTable, "F5", "the table's context-menu entry kRetryCaption on a failed row"},
+    {Action::kQuery, kNamesBox, "Ctrl+Enter", Pointer::kNone},
+    {Action::kQuery, kQueryButton, "", Pointer::kClick},
+    {Action::kLookUpInMain, kTable, "Enter", Pointer::kDoubleClickRow},
+    {Action::kCopyRows, kTable, "Ctrl+C", Pointer::kNone},
+    {Action::kRetryRow, kTable, "F5", Pointer::kContextMenu},
 }};
 inline constexpr std::string_view kRetryCaption = "重新查询";
 
@@ -212,5 +219,51 @@ constexpr std::optional<Control> FindControl(std::string_view name) {
     if (control.name == name) return control;
   return std::nullopt;
 }
+
+namespace detail {
+
+constexpr bool TabOrderIsTheTabStops() {
+  std::size_t stops = 0;
+  for (const Control& control : kControls) stops += (control.flags & kTabStop) != 0;
+  for (std::string_view name : kTabOrder) {
+    const std::optional<Control> control = FindControl(name);
+    if (!control || (control->flags & kTabStop) == 0) return false;
+  }
+  return stops == kTabOrder.size();
+}
+
+constexpr bool EveryControlFits() {
+  for (const Control& c : kControls) {
+    if (c.place.left < 0 || c.place.top < 0 || c.place.left + c.place.width > kClientWidth ||
+        c.place.top + c.place.height > kClientHeight) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The columns fit the table beside a vertical scroll bar and the frame (21 pixels at most).
+constexpr bool ColumnsFitTheTable() {
+  int width = 0;
+  for (const ColumnSpec& column : kColumns) width += column.width;
+  return width + 21 <= FindControl(kTable)->place.width;
+}
+
+constexpr bool BindingsNameControls() {
+  for (const Binding& binding : kBindings) {
+    if (!FindControl(binding.control)) return false;
+  }
+  for (const layout::Buddy& buddy : kBuddies) {
+    if (!FindControl(buddy.label) || !FindControl(buddy.control)) return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
+static_assert(detail::TabOrderIsTheTabStops(), "Tab goes through every control that takes the focus, and only those");
+static_assert(detail::EveryControlFits(), "every control lies inside the client area the view opens with");
+static_assert(detail::ColumnsFitTheTable(), "the columns fit the table without a horizontal scroll bar");
+static_assert(detail::BindingsNameControls(), "keys and buddies name controls of the view");
 
 }  // namespace brenvik::team
