@@ -2,8 +2,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace brenvik::demo {
+
+// The players the site knows (UTF-8), on every server: 青石过客R2, 疾风之影 and 新来的小兵,
+// then the ten of a whole game, the blue team's five and the red team's five. Among them a
+// new player with three games, one who plays no ranked games, and long names.
+std::vector<std::string> KnownPlayers();
+// The demo lobby's text as the game's chat shows it (UTF-8): the ten players of the game in
+// the lines a lobby writes (time stamps, join notices, a line of several names), for the
+// team view and brenvik-lookup's lobby mode.
+std::string DemoLobby();
 
 // The page for a player on a server (both UTF-8); players the site does not know get a
 // not-found page. `origin` is the site's own scheme, host and port, for picture addresses.

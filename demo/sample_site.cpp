@@ -27,6 +27,17 @@ std::map<std::string, Picture> MakePictures() {
   p["avatar-qingshi.jpg"] = {Jpeg(96, 96, Rgb{236, 226, 198}, Rgb{40, 120, 90}), "image/jpeg"};
   p["avatar-jifeng.gif"] = {AnimatedGif(64, Rgb{30, 40, 70}, Rgb{120, 200, 255}, 8, 12), "image/gif"};
   p["avatar-xiaobing.bmp"] = {Bmp(60, 60, Rgb{250, 240, 220}, Rgb{200, 90, 40}), "image/bmp"};
+  // The two teams of the demo lobby.
+  p["avatar-beijing.jpg"] = {Jpeg(64, 64, Rgb{210, 225, 240}, Rgb{60, 90, 150}), "image/jpeg"};
+  p["avatar-yuexia.bmp"] = {Bmp(64, 64, Rgb{20, 20, 50}, Rgb{240, 230, 160}), "image/bmp"};
+  p["avatar-timo.jpg"] = {Jpeg(64, 64, Rgb{120, 170, 80}, Rgb{240, 200, 90}), "image/jpeg"};
+  p["avatar-chulai.bmp"] = {Bmp(64, 64, Rgb{235, 235, 235}, Rgb{150, 150, 150}), "image/bmp"};
+  p["avatar-luandou.jpg"] = {Jpeg(64, 64, Rgb{180, 220, 250}, Rgb{250, 250, 255}), "image/jpeg"};
+  p["avatar-anye.bmp"] = {Bmp(64, 64, Rgb{40, 10, 40}, Rgb{170, 40, 80}), "image/bmp"};
+  p["avatar-changming.jpg"] = {Jpeg(64, 64, Rgb{245, 220, 180}, Rgb{130, 80, 40}), "image/jpeg"};
+  p["avatar-xiagu.bmp"] = {Bmp(64, 64, Rgb{30, 70, 40}, Rgb{200, 180, 60}), "image/bmp"};
+  p["avatar-xiaoyu.jpg"] = {Jpeg(64, 64, Rgb{60, 150, 170}, Rgb{250, 140, 100}), "image/jpeg"};
+  p["avatar-never.bmp"] = {Bmp(64, 64, Rgb{250, 245, 230}, Rgb{60, 60, 60}), "image/bmp"};
   p["hero-yasuo.jpg"] = {Jpeg(24, 24, Rgb{60, 80, 140}, Rgb{220, 220, 240}), "image/jpeg"};
   p["hero-ahri.gif"] = {AnimatedGif(24, Rgb{120, 40, 90}, Rgb{255, 200, 230}, 6, 15), "image/gif"};
   p["hero-ashe.bmp"] = {Bmp(24, 24, Rgb{170, 210, 240}, Rgb{30, 90, 170}), "image/bmp"};

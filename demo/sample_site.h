@@ -6,7 +6,8 @@
 // /pictures/<name>                                   avatars and hero icons
 // kPromoPath (lookup/site.h)                         the promotional picture
 //
-// It knows three players, 青石过客R2, 疾风之影 and 新来的小兵, on every server.
+// It knows the players of demo/pages.h on every server (KnownPlayers: 青石过客R2, 疾风之影,
+// 新来的小兵 and the two teams of DemoLobby), and no one else.
 #pragma once
 
 #include <memory>

@@ -56,15 +56,17 @@ std::string NameProblem::English() const {
   return {};
 }
 
-Text NameProblem::Chinese() const {
+Text NameProblem::ChineseLine() const {
   switch (fault) {
-    case NameFault::kEmpty: return Utf8ToAnsi("\r\n\r\n    请输入召唤师名称！");
-    case NameFault::kNotUtf8: return Utf8ToAnsi("\r\n\r\n    召唤师名称不是有效的文字！");
-    case NameFault::kNoGbk: return Utf8ToAnsi("\r\n\r\n    召唤师名称含有无法查询的字符 " + CodePointName(codePoint) + "！");
-    case NameFault::kTooLong: return Utf8ToAnsi("\r\n\r\n    召唤师名称太长，无法查询！");
+    case NameFault::kEmpty: return Utf8ToAnsi("请输入召唤师名称！");
+    case NameFault::kNotUtf8: return Utf8ToAnsi("召唤师名称不是有效的文字！");
+    case NameFault::kNoGbk: return Utf8ToAnsi("召唤师名称含有无法查询的字符 " + CodePointName(codePoint) + "！");
+    case NameFault::kTooLong: return Utf8ToAnsi("召唤师名称太长，无法查询！");
   }
   return {};
 }
+
+Text NameProblem::Chinese() const { return ConcatText("\r\n\r\n    ", ChineseLine()); }
 
 std::optional<NameProblem> CheckName(std::string_view name, const Site& site, const Text& serverEntry) {
   if (name.find_first_not_of(" \t") == std::string_view::npos) return NameProblem{.fault = NameFault::kEmpty};

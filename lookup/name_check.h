@@ -31,6 +31,8 @@ struct NameProblem {
   [[nodiscard]] std::string English() const;
   // The window's red message for 标签3 (GBK), laid out as the not-found message is.
   [[nodiscard]] Text Chinese() const;
+  // The same on one line, without the layout (GBK), e.g. 召唤师名称太长，无法查询！
+  [[nodiscard]] Text ChineseLine() const;
 };
 
 // The first problem of `name` (UTF-8) looked up on `serverEntry` (GBK) of `site`; nothing

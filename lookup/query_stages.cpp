@@ -1,6 +1,7 @@
 #include "lookup/query_stages.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "lookup/form_layout.h"
 #include "lookup/name_check.h"
@@ -42,6 +43,27 @@ QueryRequest BeginQuery(Form& form, const Site& site) {
   return request;
 }
 
+namespace {
+
+// The detail page's download into `result`: the page is cut unless the download failed, and
+// its bytes are let go once decoded.
+void TakePageDownload(QueryResult& result, FetchResult download) {
+  result.pageDownload = std::move(download);
+  Bytes body = std::move(result.pageDownload.body);
+  result.pageArrived = !body.empty();
+  if (!result.pageDownload.Failed()) result.page = CutPage(std::move(body));
+}
+
+}  // namespace
+
+QueryResult PageOnlyResult(FetchResult pageDownload, const Site& site) {
+  QueryResult result;
+  result.statsOrigin = site.statsOrigin;
+  result.statsOriginDefault = site.statsOriginDefault;
+  TakePageDownload(result, std::move(pageDownload));
+  return result;
+}
+
 QueryFetch::QueryFetch(const QueryRequest& request, const Site& site, Downloads& downloads)
     : downloads_(downloads),
       page_(downloads.Start(request.address)),
@@ -51,13 +73,7 @@ QueryFetch::QueryFetch(const QueryRequest& request, const Site& site, Downloads&
 }
 
 void QueryFetch::TakePage() {
-  {
-    result_.pageDownload = downloads_.TakeResult(page_);
-    Bytes body = std::move(result_.pageDownload.body);
-    result_.pageArrived = !body.empty();
-    if (!result_.pageDownload.Failed()) result_.page = CutPage(std::move(body));
-  }  // the page's bytes are not needed past its decoding
-
+  TakePageDownload(result_, downloads_.TakeResult(page_));
   const PageValues& page = result_.page;
   const FetchOptions named{.kind = FetchKind::kPicture,
                            .reach = result_.pageDownload.firstConnectionLocal ? FetchReach::kLocalAllowed

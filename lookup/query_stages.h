@@ -48,6 +48,10 @@ struct QueryResult {
   std::optional<Bytes> firstIconAgain;
 };
 
+// The result of the detail page's download alone, as a query that asks for no pictures has
+// it (the team view): the page cut unless the download failed; no picture.
+[[nodiscard]] QueryResult PageOnlyResult(FetchResult pageDownload, const Site& site);
+
 // Whether the typed name may be sent (CheckName). When not, 标签3 says in red what is wrong,
 // nothing else is written, and no query may begin.
 [[nodiscard]] bool NameAccepted(Form& form, const Site& site);

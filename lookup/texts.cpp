@@ -106,10 +106,17 @@ Text StatisticsCaption(const std::array<ModeStatistics, 3>& m) {
                     l.timeHead, m[0].time, " ", m[1].time, " ", m[2].time);                      // 31-36
 }
 
-std::optional<Text> GameLine(const TextArray& cells, int game) {
+std::optional<Text> GameResultWord(const TextArray& cells, int game) {
   const int first = IconCell(game) + 1;
   if (game < 1 || game > 5 || first + 2 > ArrayCount(cells)) return std::nullopt;
-  return ConcatText(Cell(cells, first), "  ", TextBetween(Cell(cells, first + 1), ">", "<"), " ",
+  return Cell(cells, first);
+}
+
+std::optional<Text> GameLine(const TextArray& cells, int game) {
+  std::optional<Text> word = GameResultWord(cells, game);
+  if (!word) return std::nullopt;
+  const int first = IconCell(game) + 1;
+  return ConcatText(*word, "  ", TextBetween(Cell(cells, first + 1), ">", "<"), " ",
                     TextLeft(Cell(cells, first + 2), 11));
 }
 

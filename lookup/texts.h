@@ -52,5 +52,7 @@ struct ModeStatistics {
 [[nodiscard]] Text StatisticsCaption(const std::array<ModeStatistics, 3>& modes);
 // Game 1-5's result line, when its three cells are there.
 [[nodiscard]] std::optional<Text> GameLine(const TextArray& cells, int game);
+// The result word that begins it (胜利, 失败 on the site's pages), as the page writes it.
+[[nodiscard]] std::optional<Text> GameResultWord(const TextArray& cells, int game);
 
 }  // namespace brenvik
