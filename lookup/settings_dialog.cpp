@@ -34,6 +34,15 @@ std::string Trimmed(std::string text) {
 
 }  // namespace
 
+SiteChoice ChooseWindowSite(const OriginOptions& options, const Environment& environment, const StartDemo& startDemo) {
+  SiteChoice choice = ChooseConfiguredSite(options, environment);
+  if (!choice.site || !choice.demo) return choice;
+  const std::optional<std::string> origin = startDemo();
+  if (!origin) return SiteChoice{std::nullopt, "the sample site could not start on 127.0.0.1", false, true};
+  choice.site = SiteAt(*origin, *origin);
+  return choice;
+}
+
 void ShowSiteNote(Form& form, const Site& site, bool changed) {
   if (site.statsOriginDefault) {
     form.SetTextColour(names::kProfileLabel, layout::kRed);

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "lookup/background_runner.h"
+#include "lookup/config_file.h"
 #include "lookup/downloads.h"
 #include "lookup/form.h"
 #include "lookup/form_layout.h"
@@ -91,6 +92,14 @@ constexpr std::optional<Control> FindControl(std::string_view name) {
     if (control.name == name) return control;
   return std::nullopt;
 }
+
+// The site a window asks, at start and again once the settings are saved: chosen as the
+// programs choose it (ChooseConfiguredSite: the command line's origins still win), and where
+// the file chose the sample site, the one `startDemo` gives ("http://127.0.0.1:<port>", started
+// once by the window program; nothing when it cannot start, which is then the error).
+using StartDemo = std::function<std::optional<std::string>()>;
+[[nodiscard]] SiteChoice ChooseWindowSite(const OriginOptions& options, const Environment& environment,
+                                          const StartDemo& startDemo);
 
 // The window's word on its site, on the GUI thread at start and after the settings change:
 // when nothing configured the statistics site, 标签3 says so in red (FirstLaunchNote); else,
