@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "win/posted_closures.h"
 #include "win/wide.h"
 
 namespace brenvik::win {
@@ -9,7 +10,7 @@ namespace {
 
 using settings::ControlKind;
 
-// A closure posted by the dialog's worker: lParam owns a std::function<void()>.
+// A closure posted by the dialog's worker (win/posted_closures.h).
 constexpr UINT kRunPosted = WM_APP + 2;
 // Ends the window from the message loop, not from inside the dialog's handler that closed it.
 constexpr UINT kEnd = WM_APP + 3;
@@ -41,10 +42,7 @@ SettingsWindow::~SettingsWindow() {
   }
 }
 
-void SettingsWindow::Post(std::function<void()> closure) {
-  auto* owned = new std::function<void()>(std::move(closure));
-  if (!window_ || !PostMessageW(window_, kRunPosted, 0, reinterpret_cast<LPARAM>(owned))) delete owned;
-}
+void SettingsWindow::Post(std::function<void()> closure) { PostClosure(postTarget_.load(), kRunPosted, std::move(closure)); }
 
 int SettingsWindow::Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
 
@@ -75,6 +73,7 @@ bool SettingsWindow::Open(UINT dpi) {
                             WideFromUtf8(settings::kTitle).c_str(), style, left, top, width, height, owner_, nullptr,
                             instance_, this);
   if (!window_) return false;
+  postTarget_ = window_;
   for (std::size_t i = 0; i < settings::kControls.size(); ++i) {
     const settings::Control& described = settings::kControls[i];
     const wchar_t* cls = WC_STATICW;
@@ -123,11 +122,9 @@ LRESULT CALLBACK SettingsWindow::WindowProc(HWND window, UINT message, WPARAM wP
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->postTarget_ = nullptr;
     self->window_ = nullptr;
-    // Closures posted but never run.
-    MSG posted;
-    while (PeekMessageW(&posted, window, kRunPosted, kRunPosted, PM_REMOVE))
-      delete reinterpret_cast<std::function<void()>*>(posted.lParam);
+    DropPostedClosures(window, kRunPosted);
     const auto closed = std::move(self->closed_);
     self->closed_ = nullptr;
     if (closed) closed(self->saved_);  // may destroy the SettingsWindow: the last thing here
@@ -138,11 +135,9 @@ LRESULT CALLBACK SettingsWindow::WindowProc(HWND window, UINT message, WPARAM wP
 
 LRESULT SettingsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case kRunPosted: {
-      std::unique_ptr<std::function<void()>> closure(reinterpret_cast<std::function<void()>*>(lParam));
-      (*closure)();
+    case kRunPosted:
+      RunPostedClosure(lParam);
       return 0;
-    }
     case kEnd:
       DestroyWindow(window_);
       return 0;

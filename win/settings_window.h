@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +56,8 @@ class SettingsWindow final : public settings::View {
   HINSTANCE instance_;
   HWND owner_;
   HWND window_ = nullptr;
+  // The window the worker posts to: set once made, cleared as it goes.
+  std::atomic<HWND> postTarget_{nullptr};
   UINT dpi_ = 96;
   std::unique_ptr<FontSet> fonts_;
   std::map<std::string, HWND, std::less<>> controls_;
