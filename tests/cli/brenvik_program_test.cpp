@@ -127,7 +127,8 @@ TEST(BrenvikProgram, HelpAndVersionNeedNoDisplay) {
   EXPECT_EQ(help.exitCode, 0) << help.err;
   EXPECT_EQ(help.out.rfind("Usage: brenvik [options]\n", 0), 0u) << help.out;
   for (const char* mention : {"--stats-origin <URL>", "--image-origin <URL>", "--demo", "--version",
-                              "BRENVIK_STATS_ORIGIN", "BRENVIK_IMAGE_ORIGIN", "Exit status:"}) {
+                              "BRENVIK_STATS_ORIGIN", "BRENVIK_IMAGE_ORIGIN", "$XDG_CONFIG_HOME/brenvik/brenvik.conf",
+                              "settings", "Exit status:"}) {
     EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
   }
   EXPECT_EQ(help.err, "");
