@@ -191,6 +191,39 @@ TEST_F(SettingsDialog, ADialogClosedDuringATryWaitsForItAndShowsNothingMore) {
   EXPECT_EQ(view_.note, note);
 }
 
+// The site a window asks: the file's sample site is started once asked for, and a sample
+// site that cannot start is an error; an option still wins over the file.
+TEST_F(SettingsDialog, TheWindowsSiteStartsTheSampleSiteOnlyWhenTheFileChoosesIt) {
+  const Environment environment = [home = home_.Path().string()](const char* name) -> const char* {
+    return std::string_view(name) == testing::kConfigHomeVariable ? home.c_str() : nullptr;
+  };
+  int starts = 0;
+  const StartDemo demo = [&starts]() -> std::optional<std::string> {
+    ++starts;
+    return std::string("http://127.0.0.1:4242");
+  };
+  home_.WriteConfig("stats-origin = http://s.test\n");
+  SiteChoice choice = ChooseWindowSite({}, environment, demo);
+  ASSERT_TRUE(choice.site);
+  EXPECT_EQ(choice.site->statsOrigin, "http://s.test");
+  EXPECT_EQ(starts, 0);
+
+  home_.WriteConfig("stats-origin = http://s.test\ndemo = yes\n");
+  choice = ChooseWindowSite({}, environment, demo);
+  ASSERT_TRUE(choice.site);
+  EXPECT_EQ(choice.site->statsOrigin, "http://127.0.0.1:4242");
+  EXPECT_EQ(starts, 1);
+  choice = ChooseWindowSite({.statsOrigin = "http://opt.test"}, environment, demo);
+  ASSERT_TRUE(choice.site);
+  EXPECT_EQ(choice.site->statsOrigin, "http://opt.test");
+  EXPECT_EQ(starts, 1);
+
+  choice = ChooseWindowSite({}, environment, [] { return std::optional<std::string>(); });
+  EXPECT_FALSE(choice.site);
+  EXPECT_FALSE(choice.badFile);
+  EXPECT_EQ(choice.error, "the sample site could not start on 127.0.0.1");
+}
+
 TEST(ShowSiteNote, SaysInOneRedLineThatNoSiteIsSetAndEmptiesItOnceOneIs) {
   testing::RecordingForm form;
   ShowSiteNote(form, DefaultSite());
