@@ -28,7 +28,9 @@
 #include "app/main_window.h"
 #include "app/program_files.h"
 #include "app/startup_message.h"
+#include "app/window_settings.h"
 #include "lookup/config_file.h"
+#include "lookup/settings_dialog.h"
 #include "lookup/site.h"
 
 #ifndef BRENVIK_VERSION
@@ -138,9 +140,11 @@ std::variant<Options, int> ReadCommandLine(int argc, char** argv) {
                 "Configuration file:\n"
                 "  $XDG_CONFIG_HOME/brenvik/brenvik.conf (~/.config/brenvik/brenvik.conf when\n"
                 "  XDG_CONFIG_HOME is not set), read when neither option nor variable gives an\n"
-                "  origin; shared with brenvik-lookup. Lines \"stats-origin = URL\" and\n"
-                "  \"image-origin = URL\", # comments and blank lines. With no option, variable or\n"
-                "  file, the sample site on http://127.0.0.1:%1, which runs only with --demo.\n"
+                "  origin; shared with brenvik-lookup, and written by the window's settings\n"
+                "  dialog (right click on the window -> 设置…). Lines \"stats-origin = URL\",\n"
+                "  \"image-origin = URL\" and \"demo = yes\" (the sample site), # comments and\n"
+                "  blank lines. With no option, variable or file, the sample site on\n"
+                "  http://127.0.0.1:%1, which runs only with --demo.\n"
                 "\n"
                 "Exit status:\n"
                 "  0  the window was closed\n"
@@ -212,11 +216,23 @@ int main(int argc, char** argv) {
   const Options& options = std::get<Options>(read);
 
   CatchStopSignals();
+  // The demo's site outlives the window: it is stopped when main returns. It starts for
+  // --demo, or when the configuration file chooses it (at start or from the settings).
+  brenvik::DemoSite demoSite;
+  const auto startDemo = [&demoSite]() -> std::optional<std::string> {
+    std::string why;
+    if (demoSite.Origin().empty() && !demoSite.Start(why)) {
+      Fail(QString::fromStdString(why));
+      return std::nullopt;
+    }
+    return demoSite.Origin();
+  };
   // A bad origin is said before any window; a bad configuration file is shown in a message
   // box as well, for a user who started the program from the desktop's menu.
   brenvik::SiteChoice choice;
   if (!options.demo) {
-    choice = brenvik::ChooseConfiguredSite(options.origins, brenvik::ProcessEnvironment());
+    choice = brenvik::settings::ChooseWindowSite(options.origins, brenvik::ProcessEnvironment(), startDemo);
+    if (!choice.site && !choice.badFile && choice.demo) return EXIT_FAILURE;  // said by startDemo
     if (!choice.site) Fail(QString::fromStdString(choice.error));
     if (!choice.site && !choice.badFile) return kBadUsage;
   }
@@ -239,15 +255,9 @@ int main(int argc, char** argv) {
   }
   QuitOnStopSignals(*app);
 
-  // The demo's site outlives the window: it is stopped when main returns.
-  brenvik::DemoSite demoSite;
   brenvik::Site site;
   if (options.demo) {
-    std::string why;
-    if (!demoSite.Start(why)) {
-      Fail(QString::fromStdString(why));
-      return EXIT_FAILURE;
-    }
+    if (!startDemo()) return EXIT_FAILURE;
     site = brenvik::SiteAt(demoSite.Origin(), demoSite.Origin());
     Say(stdout, QStringLiteral("brenvik: the sample site runs on %1/ until the window closes\n")
                     .arg(QString::fromStdString(demoSite.Origin())));
@@ -268,6 +278,7 @@ int main(int argc, char** argv) {
     return EXIT_FAILURE;
   }
   QApplication::setWindowIcon(window->windowIcon());
+  new brenvik::WindowSettings(*window, options.origins, startDemo);  // owned by the window
 
   window->OnWindowCreated();
   window->CentreOnScreen();

@@ -32,6 +32,8 @@ class QueryRunner : public QObject {
   [[nodiscard]] bool Busy() const { return runner_->Busy(); }
   void StartPromo() { runner_->StartPromo(); }
   void Cancel() { runner_->Cancel(); }
+  void SetSite(Site site) { runner_->SetSite(std::move(site)); }
+  [[nodiscard]] const Site& CurrentSite() const { return runner_->CurrentSite(); }
   void SetDecodeAhead(BackgroundRunner::DecodeAhead decode) { runner_->SetDecodeAhead(std::move(decode)); }
 
  signals:

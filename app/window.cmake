@@ -11,11 +11,15 @@ add_library(brenvik_app STATIC
   main_window.cpp
   main_window.h
   query_runner.cpp
+  settings_dialog.cpp
+  settings_dialog.h
   startup_message.cpp
   startup_message.h
   query_runner.h
   theme.cpp
-  theme.h)
+  theme.h
+  window_settings.cpp
+  window_settings.h)
 add_library(brenvik::app ALIAS brenvik_app)
 set_target_properties(brenvik_app PROPERTIES AUTOMOC ON)
 target_include_directories(brenvik_app PUBLIC ${PROJECT_SOURCE_DIR})

@@ -75,12 +75,16 @@ int Run(int argc, char** argv) {
 
   brenvik::demo::SampleSite demoSite;
   Site site;
-  if (options.demo) {
+  // The sample site: asked for by --demo, or by the configuration file's "demo = yes".
+  SiteChoice choice;
+  if (!options.demo) {
+    choice = ChooseConfiguredSite(options.origins, ProcessEnvironment());
+    if (!choice.site) return Fail(kBadUsage, choice.error);
+  }
+  if (options.demo || choice.demo) {
     if (!demoSite.Start()) return Fail(kNoPage, "the sample site could not start on 127.0.0.1");
     site = SiteAt(demoSite.Origin(), demoSite.Origin());
   } else {
-    const SiteChoice choice = ChooseConfiguredSite(options.origins, ProcessEnvironment());
-    if (!choice.site) return Fail(kBadUsage, choice.error);
     site = *choice.site;
   }
 

@@ -31,9 +31,9 @@ bool BackgroundRunner::StartQuery() {
   if (queryWorker_.joinable()) queryWorker_.join();  // the last query's worker has posted and ended
   const QueryRequest request = BeginQuery(form_, site_);
   if (events_.queryStarted) events_.queryStarted();
-  queryWorker_ = std::thread([this, request, liveness = liveness_, decode = decodeAhead_] {
+  queryWorker_ = std::thread([this, request, site = site_, liveness = liveness_, decode = decodeAhead_] {
     auto downloads = makeDownloads_(&cancel_);
-    auto result = std::make_shared<const QueryResult>(FetchQuery(request, site_, *downloads));
+    auto result = std::make_shared<const QueryResult>(FetchQuery(request, site, *downloads));
     downloads.reset();
     if (decode) {
       for (const Bytes* picture : PicturesShown(*result)) decode(*picture);
@@ -47,9 +47,9 @@ bool BackgroundRunner::StartQuery() {
 
 void BackgroundRunner::StartPromo() {
   if (promoWorker_.joinable() || cancel_) return;
-  promoWorker_ = std::thread([this, liveness = liveness_, decode = decodeAhead_] {
+  promoWorker_ = std::thread([this, promoUrl = site_.promoUrl, liveness = liveness_, decode = decodeAhead_] {
     auto downloads = makeDownloads_(&cancel_);
-    auto promo = std::make_shared<const Bytes>(downloads->Take(downloads->Start(site_.promoUrl, {.kind = FetchKind::kPicture})));
+    auto promo = std::make_shared<const Bytes>(downloads->Take(downloads->Start(promoUrl, {.kind = FetchKind::kPicture})));
     downloads.reset();
     if (decode) decode(*promo);
     post_([this, liveness, promo] {

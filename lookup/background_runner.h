@@ -50,6 +50,10 @@ class BackgroundRunner {
   // Downloads the promotional picture into the avatar box, unless a query starts before it
   // arrives. Once per runner.
   void StartPromo();
+  // The site of the queries and start-up download that start from now on (the user changed
+  // the settings); what is under way goes on with the site it started with.
+  void SetSite(Site site) { site_ = std::move(site); }
+  [[nodiscard]] const Site& CurrentSite() const { return site_; }
   // Abandons whatever is under way, for good (the window is closing): nothing more is
   // written into the form and no query starts.
   void Cancel();
@@ -71,7 +75,7 @@ class BackgroundRunner {
   void DeliverPromo(const Bytes& promo);
 
   Form& form_;
-  Site site_;
+  Site site_;  // GUI thread only: a worker has a copy of its own
   DownloadsFactory makeDownloads_;
   PostToGuiThread post_;
   Events events_;

@@ -44,6 +44,7 @@ ConfigRead ParseConfig(std::string_view contents, std::string_view path) {
   if (contents.substr(0, 3) == "\xEF\xBB\xBF") contents.remove_prefix(3);
   int statsLine = 0;
   int imageLine = 0;
+  int demoLine = 0;
   int number = 0;
   for (std::size_t start = 0; start <= contents.size(); ++number) {
     std::size_t end = contents.find('\n', start);
@@ -56,6 +57,7 @@ ConfigRead ParseConfig(std::string_view contents, std::string_view path) {
 
     const auto fail = [&](const std::string& problem) {
       read.file = {};
+      read.demo = false;
       read.error = std::string(path) + ", line " + std::to_string(number + 1) + ": " + problem;
       return read;
     };
@@ -71,11 +73,19 @@ ConfigRead ParseConfig(std::string_view contents, std::string_view path) {
       seen = &statsLine, target = &read.file.statsOrigin;
     } else if (name == kImageOriginSetting) {
       seen = &imageLine, target = &read.file.imageOrigin;
+    } else if (name == kDemoSetting) {
+      seen = &demoLine;
     } else {
-      return fail("unknown setting " + QuotedValue(name) + " (the settings are stats-origin and image-origin)");
+      return fail("unknown setting " + QuotedValue(name) + " (the settings are stats-origin, image-origin and demo)");
     }
     if (*seen != 0) return fail(std::string(name) + " is set again (first on line " + std::to_string(*seen) + ")");
     if (value.empty()) return fail(std::string(name) + " has no value");
+    if (target == nullptr) {
+      if (value != "yes" && value != "no") return fail("bad demo " + QuotedValue(value) + ": it is yes or no");
+      *seen = number + 1;
+      read.demo = value == "yes";
+      continue;
+    }
     if (!ParseOrigin(value)) {
       return fail("bad " + std::string(name) + " " + QuotedValue(value) +
                   ": an origin is http:// or https://, a host and an optional port");
@@ -111,12 +121,17 @@ ConfigRead ReadConfig(const std::string& path) {
 
 SiteChoice ChooseConfiguredSite(const OriginOptions& options, const Environment& environment) {
   OriginOptions file;
+  bool demo = false;
   if (const std::optional<std::string> path = DefaultConfigPath(environment)) {
     ConfigRead read = ReadConfig(*path);
     if (!read.error.empty()) return SiteChoice{std::nullopt, read.error, true};
     file = std::move(read.file);
+    demo = read.demo;
   }
-  return ChooseSite(options, environment, file);
+  SiteChoice choice = ChooseSite(options, environment, file);
+  const char* statsVariable = environment(kStatsOriginVariable);
+  choice.demo = demo && !options.statsOrigin && (statsVariable == nullptr || *statsVariable == '\0');
+  return choice;
 }
 
 }  // namespace brenvik

@@ -1,13 +1,15 @@
 // The optional configuration file: where it is, what it may say, and the site it gives
-// together with the command line and the environment. The programs read it and never write it.
+// together with the command line and the environment. The windows' settings dialog writes it
+// (lookup/config_write.h); everything else only reads it.
 //
 //   # the statistics site of a mirror
 //   stats-origin = http://stats.example:8080
 //   image-origin = http://images.example
+//   demo = no
 //
 // One setting a line, "name = value", spaces and tabs around either allowed; a line whose
 // first non-blank character is "#" is a comment; blank lines are skipped; CR LF line ends and
-// a UTF-8 byte-order mark are accepted. Each value is an origin (ParseOrigin). Any other line,
+// a UTF-8 byte-order mark are accepted. Each origin is one ParseOrigin accepts; demo is yes or no. Any other line,
 // a setting given twice or a bad origin makes the whole file bad: nothing of it is used.
 //
 // Pure functions and one file read; any thread may call them.
@@ -25,6 +27,9 @@ namespace brenvik {
 // The names of the settings.
 inline constexpr std::string_view kStatsOriginSetting = "stats-origin";
 inline constexpr std::string_view kImageOriginSetting = "image-origin";
+// "yes" or "no": whether the programs run the sample site themselves and ask it, as --demo
+// does, where no option or variable names the statistics site.
+inline constexpr std::string_view kDemoSetting = "demo";
 
 // Where the file is looked for. kXdg: $XDG_CONFIG_HOME/brenvik/brenvik.conf, or
 // $HOME/.config/brenvik/brenvik.conf when XDG_CONFIG_HOME is not set, empty or not an
@@ -42,10 +47,11 @@ inline constexpr ConfigPlace kThisPlatformConfig = ConfigPlace::kXdg;
                                                            ConfigPlace place = kThisPlatformConfig);
 
 // The settings (each a good origin, as written; one the file does not set is nothing), or a one-line message naming the file, the line and the problem:
-//   "<path>, line 3: unknown setting \"stat-origin\" (the settings are stats-origin and image-origin)"
+//   "<path>, line 3: unknown setting \"stat-origin\" (the settings are stats-origin, image-origin and demo)"
 struct ConfigRead {
   OriginOptions file;
   std::string error;
+  bool demo = false;  // "demo = yes"
 };
 
 // `contents` read as the file at `path` (the path only names it in messages).
@@ -58,7 +64,9 @@ inline constexpr std::size_t kLargestConfigFile = 64 * 1024;
 
 // ChooseSite with the file at DefaultConfigPath(environment) read first, as both programs
 // choose their site. A bad file is an error (with `badFile` set) even where an option or a
-// variable would have hidden its value.
+// variable would have hidden its value. A file that says "demo = yes" sets `demo` unless an
+// option or a variable names the statistics site: the caller then runs the sample site and
+// asks it instead of `site`.
 [[nodiscard]] SiteChoice ChooseConfiguredSite(const OriginOptions& options, const Environment& environment);
 
 }  // namespace brenvik

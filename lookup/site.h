@@ -64,6 +64,7 @@ struct SiteChoice {
   std::optional<Site> site;
   std::string error;
   bool badFile = false;  // the error is the configuration file's
+  bool demo = false;     // the configuration file chose the sample site (ChooseConfiguredSite)
 };
 
 // `value` in double quotes, control bytes, the quote and the backslash escaped, so that a

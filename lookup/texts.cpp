@@ -12,7 +12,8 @@ struct Captions {
                           Utf8ToAnsi("\r\n\r\n    查无此人，请确认后再查找，谢谢！！！"), Utf8ToAnsi("暂无数据！！！"),
                           Utf8ToAnsi("查询失败，无法连接战绩网站！")};
   Text failureHead = Utf8ToAnsi("\r\n\r\n    无法连接战绩网站：");
-  Text failureHint = Utf8ToAnsi("\r\n    未设置网站地址：请写入配置文件，或试用 brenvik --demo");
+  Text failureHint = Utf8ToAnsi("\r\n    未设置网站地址：右键 → 设置…");
+  Text firstLaunch = Utf8ToAnsi("\r\n\r\n    未设置战绩网站：请在窗口空白处右键 → 设置…");
   Text profileLevel = Utf8ToAnsi("\r\n玩家等级：");
   Text profileLikes = Utf8ToAnsi("级  被赞：");
   Text profilePower = Utf8ToAnsi("次  战斗力：");
@@ -62,6 +63,8 @@ Text FailureMessage(const FetchResult& download, const Text& origin, bool nothin
   const Captions& c = GbkCaptions();
   return ConcatText(c.failureHead, FailureWords(download), "\r\n    ", origin, nothingConfigured ? c.failureHint : Text());
 }
+
+const Text& FirstLaunchNote() { return GbkCaptions().firstLaunch; }
 
 const Text& StatusText(const Bytes& avatarShown, const Bytes& promo) {
   return BytesEquals(avatarShown, promo) ? Messages().stillWaiting : Messages().found;

@@ -28,6 +28,10 @@ struct LookupMessages {
 // reason, the origin on a line of its own and, when nothing configured it, how to set one.
 [[nodiscard]] Text FailureMessage(const FetchResult& download, const Text& origin, bool nothingConfigured);
 
+// 标签3's red note at start when nothing configured the statistics site: one line that
+// points at the settings (the window's context menu).
+[[nodiscard]] const Text& FirstLaunchNote();
+
 // The status line for a result whose avatar box now holds `avatarShown`.
 [[nodiscard]] const Text& StatusText(const Bytes& avatarShown, const Bytes& promo);
 

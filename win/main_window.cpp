@@ -10,6 +10,7 @@
 #include "lookup/form_layout.h"
 #include "lookup/form_names.h"
 #include "pictures/embedded.h"
+#include "win/posted_closures.h"
 #include "win/wide.h"
 
 namespace brenvik::win {
@@ -17,7 +18,7 @@ namespace {
 
 using layout::ControlKind;
 
-// A closure posted by Post: lParam owns a std::function<void()>.
+// A closure posted by Post (win/posted_closures.h).
 constexpr UINT kRunPosted = WM_APP + 1;
 constexpr int kFirstControlId = 100;
 
@@ -96,19 +97,12 @@ MainWindow::MainWindow(HINSTANCE instance, Site site, DownloadsFactory downloads
 MainWindow::~MainWindow() {
   runner_.reset();  // cancels and waits for the workers: nothing is posted after this
   if (window_) DestroyWindow(window_);
-  // Closures posted but never run.
-  MSG message;
-  while (PeekMessageW(&message, nullptr, kRunPosted, kRunPosted, PM_REMOVE))
-    delete reinterpret_cast<std::function<void()>*>(message.lParam);
+  DropPostedClosures(nullptr, kRunPosted);  // posted but never run
   if (whiteBrush_) DeleteObject(whiteBrush_);
   if (listBrush_) DeleteObject(listBrush_);
 }
 
-void MainWindow::Post(std::function<void()> closure) {
-  auto* owned = new std::function<void()>(std::move(closure));
-  const HWND target = postTarget_.load();
-  if (!target || !PostMessageW(target, kRunPosted, 0, reinterpret_cast<LPARAM>(owned))) delete owned;
-}
+void MainWindow::Post(std::function<void()> closure) { PostClosure(postTarget_.load(), kRunPosted, std::move(closure)); }
 
 bool MainWindow::Create() {
   static const bool registered = [this] {
@@ -349,12 +343,11 @@ LRESULT CALLBACK MainWindow::GroupProc(HWND window, UINT message, WPARAM wParam,
 }
 
 LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (extraMessages && extraMessages(message, wParam, lParam)) return 0;
   switch (message) {
-    case kRunPosted: {
-      std::unique_ptr<std::function<void()>> closure(reinterpret_cast<std::function<void()>*>(lParam));
-      (*closure)();
+    case kRunPosted:
+      RunPostedClosure(lParam);
       return 0;
-    }
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED && reinterpret_cast<HWND>(lParam) == Control(names::kQueryButton)) {
         OnQueryButton();
@@ -523,6 +516,11 @@ int RunMessageLoop(MainWindow& window) {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (window.PreTranslate(message)) continue;
+    // A dialog the window owns (the settings) takes its Tab, Enter and Esc as a dialog does.
+    if (HWND active = GetActiveWindow(); active && active != window.Handle() &&
+                                         GetWindow(active, GW_OWNER) == window.Handle() &&
+                                         IsDialogMessageW(active, &message))
+      continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -3,12 +3,15 @@
 // display; --demo serves the sample site while the window runs and stops it on SIGTERM.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "lookup/site.h"
 #include "net/page_fetch.h"
 #include "tests/cli/program_run.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/temp_directory.h"
 
 namespace brenvik {
@@ -102,12 +105,30 @@ TEST(BrenvikProgram, ABadConfigurationFileIsNamedAndEndsWithExitTwo) {
   EXPECT_EQ(demo.Wait(std::chrono::seconds(10)).exitCode, 0);
 }
 
+// The window started with no option or variable asks the sites the configuration file names:
+// its start-up download of the promotional picture reaches the image server of the file.
+TEST(BrenvikProgram, TheWindowAsksTheSitesOfTheConfigurationFile) {
+  testing::LoopbackServer images([](const std::string&, int fd) { testing::SendAnswer(fd, 404, {}, ""); });
+  testing::TempDirectory config;
+  config.WriteConfig("# written by hand\nstats-origin = " + images.Url("") + "\nimage-origin = " + images.Url("") + "\n");
+  testing::RunningProgram program(
+      BRENVIK_PROGRAM, {}, NoDisplayAnd({{"XDG_CONFIG_HOME", config.Path().string()}, {"QT_QPA_PLATFORM", "offscreen"}}));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (images.Requests().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(images.Requests().empty());
+  EXPECT_EQ(images.Requests()[0].rfind(std::string("GET ") + kPromoPath + " HTTP/1.0\r\n", 0), 0u) << images.Requests()[0];
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(10)).exitCode, 0);
+}
+
 TEST(BrenvikProgram, HelpAndVersionNeedNoDisplay) {
   const ProgramRun help = RunProgram(BRENVIK_PROGRAM, {"--help"}, kNoDisplay);
   EXPECT_EQ(help.exitCode, 0) << help.err;
   EXPECT_EQ(help.out.rfind("Usage: brenvik [options]\n", 0), 0u) << help.out;
   for (const char* mention : {"--stats-origin <URL>", "--image-origin <URL>", "--demo", "--version",
-                              "BRENVIK_STATS_ORIGIN", "BRENVIK_IMAGE_ORIGIN", "Exit status:"}) {
+                              "BRENVIK_STATS_ORIGIN", "BRENVIK_IMAGE_ORIGIN", "$XDG_CONFIG_HOME/brenvik/brenvik.conf",
+                              "settings", "Exit status:"}) {
     EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
   }
   EXPECT_EQ(help.err, "");

@@ -3,6 +3,7 @@
 // and a runner destroyed mid-query writes nothing more.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -14,51 +15,17 @@
 #include "lookup/background_runner.h"
 #include "lookup/query.h"
 #include "tests/support/recording_form.h"
+#include "tests/support/test_gui_thread.h"
 #include "text/codepage.h"
 
 namespace brenvik {
 namespace {
 
 using testing::RecordingForm;
+using testing::TestGuiThread;
 using namespace std::chrono_literals;
 
 const Site kSite{"http://stats.test", "http://img.test/promo.jpg"};
-
-// The front end's side: closures posted from any thread run on the thread that calls RunUntil.
-class TestGuiThread {
- public:
-  void Post(std::function<void()> call) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      calls_.push_back(std::move(call));
-    }
-    wake_.notify_one();
-  }
-  // Runs posted calls until `done()` holds; false when it does not within five seconds.
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-      std::function<void()> call;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!wake_.wait_until(lock, until, [&] { return !calls_.empty(); })) return false;
-        call = std::move(calls_.front());
-        calls_.pop_front();
-      }
-      call();
-    }
-    return true;
-  }
-  std::size_t Pending() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return calls_.size();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> calls_;
-};
 
 // Notes every write made from a thread other than the one that made the form.
 class GuiOnlyForm : public RecordingForm {
@@ -167,6 +134,42 @@ TEST(BackgroundRunner, RunnerDestroyedMidQueryWritesNothingMore) {
   f.gui.RunUntil([&] { return f.gui.Pending() == 0; });
   EXPECT_TRUE(f.form.Writes().empty());
   EXPECT_EQ(f.finished, 0);
+}
+
+// The settings change the site between queries: a query under way keeps the site it began
+// with, the next one asks the new site.
+TEST(BackgroundRunner, ANewSiteIsAskedFromTheNextQueryOn) {
+  TestGuiThread gui;
+  RecordingForm form;
+  std::atomic<bool> release{false};
+  std::mutex mutex;
+  std::vector<Text> asked;
+  int finished = 0;
+  BackgroundRunner runner(
+      form, kSite,
+      [&](const std::atomic<bool>*) {
+        return std::make_unique<SequentialDownloads>([&](const Text& address) {
+          while (!release) std::this_thread::sleep_for(1ms);
+          std::lock_guard<std::mutex> lock(mutex);
+          asked.push_back(address);
+          return Answer(address);
+        });
+      },
+      [&](std::function<void()> call) { gui.Post(std::move(call)); }, BackgroundRunner::Events{nullptr, [&] { ++finished; }, nullptr});
+  ASSERT_TRUE(runner.StartQuery());
+  runner.SetSite(SiteAt("http://other.test:8080", "http://other-img.test"));
+  release = true;
+  ASSERT_TRUE(gui.RunUntil([&] { return finished == 1; }));
+  ASSERT_TRUE(runner.StartQuery());
+  ASSERT_TRUE(gui.RunUntil([&] { return finished == 2; }));
+  std::lock_guard<std::mutex> lock(mutex);
+  std::vector<Text> pages;
+  for (const Text& address : asked)
+    if (address.find("/playerDetail.php") != Text::npos) pages.push_back(address);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].rfind("http://stats.test/playerDetail.php", 0), 0u) << pages[0];
+  EXPECT_EQ(pages[1].rfind("http://other.test:8080/playerDetail.php", 0), 0u) << pages[1];
+  EXPECT_NE(std::find(asked.begin(), asked.end(), Text("http://other-img.test") + kPromoPath), asked.end());
 }
 
 // A front end decodes the pictures off the GUI thread: the runner gives it each picture on

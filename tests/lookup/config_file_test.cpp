@@ -67,19 +67,22 @@ TEST(ParseConfig, EveryKindOfBadLineIsNamedWithItsLineAndNothingIsUsed) {
     std::string error;
   } rows[] = {
       {"# ok\nstats-origin http://s.test\n", "f.conf, line 2: \"stats-origin http://s.test\" is not a setting: a line is name = value, a # comment or blank"},
-      {"stat-origin = http://s.test", "f.conf, line 1: unknown setting \"stat-origin\" (the settings are stats-origin and image-origin)"},
-      {"= http://s.test", "f.conf, line 1: unknown setting \"\" (the settings are stats-origin and image-origin)"},
+      {"stat-origin = http://s.test", "f.conf, line 1: unknown setting \"stat-origin\" (the settings are stats-origin, image-origin and demo)"},
+      {"= http://s.test", "f.conf, line 1: unknown setting \"\" (the settings are stats-origin, image-origin and demo)"},
       {"image-origin = http://i.test\n\nimage-origin =", "f.conf, line 3: image-origin is set again (first on line 1)"},
       {"image-origin =  \r\n", "f.conf, line 1: image-origin has no value"},
       {"stats-origin = http://s.test/playerDetail.php", "f.conf, line 1: bad stats-origin \"http://s.test/playerDetail.php\"" + origin},
       {"stats-origin = http://s.test # mirror", "f.conf, line 1: bad stats-origin \"http://s.test # mirror\"" + origin},
       {"image-origin = http://i\x01.test", "f.conf, line 1: bad image-origin \"http://i\\x01.test\"" + origin},
+      {"demo = yes\ndemo = no", "f.conf, line 2: demo is set again (first on line 1)"},
+      {"demo = true", "f.conf, line 1: bad demo \"true\": it is yes or no"},
   };
   for (const auto& row : rows) {
     const ConfigRead read = ParseConfig(row.contents, "f.conf");
     EXPECT_EQ(read.error, row.error);
     EXPECT_FALSE(read.file.statsOrigin) << row.error;
     EXPECT_FALSE(read.file.imageOrigin) << row.error;
+    EXPECT_FALSE(read.demo) << row.error;
   }
 }
 
@@ -122,6 +125,21 @@ TEST_F(ConfigDirectory, ChooseConfiguredSiteReadsTheFileBelowTheEnvironment) {
   EXPECT_EQ(choice.site->statsOrigin, "http://s.file");
   EXPECT_EQ(choice.site->promoUrl, std::string("http://i.env") + kPromoPath);
   EXPECT_FALSE(choice.site->statsOriginDefault);
+}
+
+// "demo = yes" stands where the file's origins would: an option or a variable naming the
+// statistics site wins over it.
+TEST_F(ConfigDirectory, TheFilesDemoIsChosenUnlessTheStatisticsSiteIsNamedAbove) {
+  Write("stats-origin = http://s.file\ndemo = yes\n");
+  EXPECT_TRUE(ChooseConfiguredSite({}, With({})).demo);
+  EXPECT_TRUE(ChooseConfiguredSite({}, With({{"BRENVIK_STATS_ORIGIN", ""}})).demo);
+  EXPECT_FALSE(ChooseConfiguredSite({}, With({{"BRENVIK_STATS_ORIGIN", "http://s.env"}})).demo);
+  EXPECT_FALSE(ChooseConfiguredSite({.statsOrigin = "http://s.opt"}, With({})).demo);
+  Write("demo = no\n");
+  const SiteChoice off = ChooseConfiguredSite({}, With({}));
+  EXPECT_FALSE(off.demo);
+  ASSERT_TRUE(off.site);
+  EXPECT_TRUE(off.site->statsOriginDefault);
 }
 
 TEST_F(ConfigDirectory, ABadFileIsAnErrorEvenWhereOptionsWouldHideIt) {

@@ -94,7 +94,7 @@ TEST(QueryFailure, NothingConfiguredAddsHowToSetASiteOrTryTheDemo) {
   NetworkDownloads downloads;
   RunQuery(form, site, downloads);
   EXPECT_EQ(form.Caption("标签3"), Utf8ToAnsi("\r\n\r\n    无法连接战绩网站：连接被拒绝\r\n    " + site.statsOrigin +
-                                       "\r\n    未设置网站地址：请写入配置文件，或试用 brenvik --demo"));
+                                       "\r\n    未设置网站地址：右键 → 设置…"));
 }
 
 }  // namespace

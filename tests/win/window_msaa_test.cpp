@@ -20,7 +20,7 @@
 #include "lookup/form_names.h"
 #include "lookup/texts.h"
 #include "text/codepage.h"
-#include "tests/win/pump.h"
+#include "tests/win/message_pump.h"
 #include "win/main_window.h"
 #include "win/wide.h"
 

@@ -23,7 +23,7 @@
 #include "text/codepage.h"
 #include "demo/pictures.h"
 #include "demo/sample_site.h"
-#include "tests/win/pump.h"
+#include "tests/win/message_pump.h"
 #include "win/main_window.h"
 #include "win/wide.h"
 
@@ -35,11 +35,8 @@ using Clock = std::chrono::steady_clock;
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+using testing::Pump;
 using testing::PumpUntil;
-
-void Pump(MainWindow* window, std::chrono::milliseconds time) {
-  PumpUntil(window, [] { return false; }, time);
-}
 
 // The key as the keyboard sends it to the focused control, with Shift held or not.
 void PressKey(MainWindow& window, WPARAM key, bool shift = false) {

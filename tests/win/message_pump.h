@@ -1,4 +1,5 @@
-// The Windows window's tests: the thread's messages handled as the program's loop handles them.
+// The test's own message loop for the Windows window: the thread's messages handled as the
+// program's loop handles them, for a time or until a condition holds.
 #pragma once
 
 #include <windows.h>
@@ -10,10 +11,8 @@
 
 namespace brenvik::win::testing {
 
-// Handles the thread's messages as the program's loop does (the window's keys first), until
-// `done` or `timeout`; whether `done` came.
-inline bool PumpUntil(MainWindow* window, const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+// Handles the thread's messages as the program's loop does, until `done` or `timeout`.
+inline bool PumpUntil(MainWindow* window, const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (true) {
     MSG message;
@@ -27,6 +26,10 @@ inline bool PumpUntil(MainWindow* window, const std::function<bool()>& done,
     if (std::chrono::steady_clock::now() > end) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
+}
+
+inline void Pump(MainWindow* window, std::chrono::milliseconds time) {
+  PumpUntil(window, [] { return false; }, time);
 }
 
 }  // namespace brenvik::win::testing
