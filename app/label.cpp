@@ -1,27 +1,24 @@
 #include "app/label.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <QPainter>
 #include <QTextLayout>
+
+#include "lookup/caption_lines.h"
 
 namespace brenvik {
 
 namespace {
 
-// Calls `line(from, length)` for each line of the caption, split at its line breaks: CR LF, a
-// lone CR and a lone LF each end a line. Stops when `line` returns false.
+// Calls `line(from, length)` for each line of the caption, split at its line breaks
+// (caption::ForEachParagraph). Stops when `line` returns false.
 template <typename Line>
 void ForEachCaptionLine(const QString& caption, Line line) {
-  qsizetype from = 0;
-  for (qsizetype i = 0; i < caption.size(); ++i) {
-    const QChar c = caption[i];
-    if (c != u'\r' && c != u'\n') continue;
-    if (!line(from, i - from)) return;
-    if (c == u'\r' && i + 1 < caption.size() && caption[i + 1] == u'\n') ++i;
-    from = i + 1;
-  }
-  line(from, caption.size() - from);
+  caption::ForEachParagraph(
+      std::u16string_view(reinterpret_cast<const char16_t*>(caption.constData()), static_cast<std::size_t>(caption.size())),
+      [&](std::size_t from, std::size_t length) { return line(qsizetype(from), qsizetype(length)); });
 }
 
 // What a screen reader reads of a caption: its text as the label shows it, without the line
@@ -68,8 +65,7 @@ void Label::paintEvent(QPaintEvent*) {
   painter.setPen(colour_);
   painter.setClipRect(rect());
 
-  // A line shows at most a character a pixel.
-  const qsizetype lineChars = width() + 1;
+  const auto lineChars = static_cast<qsizetype>(caption::LineChars(width()));
   if (lines_ == Lines::Single) {
     // One line whatever the caption holds; no mnemonic flag, so "&" is drawn as it is.
     QString line;
@@ -92,8 +88,8 @@ void Label::paintEvent(QPaintEvent*) {
       y += lineHeight;
       return true;
     }
-    const qsizetype linesLeft = static_cast<qsizetype>((height() - y) / lineHeight) + 1;
-    QTextLayout layout(caption_.mid(from, std::min(length, linesLeft * lineChars)), font(), this);
+    const auto shown = static_cast<qsizetype>(caption::ParagraphChars(width(), height(), static_cast<int>(y), lineHeight));
+    QTextLayout layout(caption_.mid(from, std::min(length, shown)), font(), this);
     layout.setTextOption(option);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid() && y < height(); line = layout.createLine()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -387,42 +388,18 @@ Bytes MainWindow::Picture(std::string_view box) const {
   return target ? target->Picture() : Bytes();
 }
 
-namespace {
+void MainWindow::DecodeAhead(const Bytes& picture) { decodedAhead_.Keep(picture, DecodedPicture::Decode(picture)); }
 
-std::size_t HashOf(const Bytes& bytes) {
-  return std::hash<std::string_view>()(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-}  // namespace
-
-void MainWindow::DecodeAhead(const Bytes& picture) {
-  DecodedAhead decoded{&picture, picture.size(), HashOf(picture), DecodedPicture::Decode(picture)};
-  std::lock_guard<std::mutex> lock(decodedAheadMutex_);
-  decodedAhead_.push_back(std::move(decoded));
-}
-
-void MainWindow::DropDecodedAhead() {
-  std::vector<DecodedAhead> dropped;
-  std::lock_guard<std::mutex> lock(decodedAheadMutex_);
-  dropped.swap(decodedAhead_);
-}
+void MainWindow::DropDecodedAhead() { decodedAhead_.Clear(); }
 
 void MainWindow::SetPicture(std::string_view box, const Bytes& bytes) {
   auto* target = Control<PictureBox>(box);
   if (!target) return;
-  {
-    std::unique_lock<std::mutex> lock(decodedAheadMutex_);
-    for (auto it = decodedAhead_.begin(); it != decodedAhead_.end(); ++it) {
-      if (it->bytes != &bytes || it->size != bytes.size() || it->hash != HashOf(bytes)) continue;
-      std::unique_ptr<DecodedPicture> picture = std::move(it->picture);
-      decodedAhead_.erase(it);
-      lock.unlock();
-      target->SetPicture(bytes, std::move(picture));
-      return;
-    }
+  if (std::optional<std::unique_ptr<DecodedPicture>> decoded = decodedAhead_.Take(bytes)) {
+    target->SetPicture(bytes, std::move(*decoded));
+  } else {
+    target->SetPicture(bytes);
   }
-  target->SetPicture(bytes);
 }
 
 }  // namespace brenvik

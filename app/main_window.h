@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 
 #include "app/picture_box.h"
 #include "app/query_runner.h"
+#include "lookup/decoded_ahead.h"
 #include "lookup/form.h"
 #include "lookup/site.h"
 
@@ -103,17 +103,9 @@ class MainWindow : public QWidget, public Form {
     Text text;
   };
   mutable std::vector<PendingAppend> pendingAppends_;
-  // Pictures decoded on a worker, waiting for their write; each is known by the address of
-  // the Bytes object the write will pass, its size and a hash of its bytes. Taken by the
-  // write, and dropped when a query or the start-up picture has been shown.
-  struct DecodedAhead {
-    const Bytes* bytes;
-    std::size_t size;
-    std::size_t hash;
-    std::unique_ptr<DecodedPicture> picture;
-  };
-  std::mutex decodedAheadMutex_;
-  std::vector<DecodedAhead> decodedAhead_;
+  // Pictures decoded on a worker, waiting for their write; dropped when a query or the
+  // start-up picture has been shown.
+  PicturesDecodedAhead<DecodedPicture> decodedAhead_;
   void DropDecodedAhead();
   mutable bool flushPosted_ = false;
 };

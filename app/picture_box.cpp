@@ -59,10 +59,6 @@ QImage ToQImage(std::optional<Image> decoded) {
       QImage::Format_RGB32, [](void* p) { delete static_cast<std::vector<std::uint32_t>*>(p); }, pixels);
 }
 
-// A playing animation's next frame waits at least this many times as long as composing the
-// last one took, so that the GUI thread spends at most a tenth of its time on it.
-constexpr qint64 kGifIdleFactor = 9;
-
 }  // namespace
 
 DecodedPicture::DecodedPicture() = default;
@@ -132,7 +128,7 @@ void PictureBox::NextGifFrame() {
   const GifRect changed = gif.Advance();
   const qint64 spent = clock.elapsed();
   if (!changed.Empty()) update(CanvasPlace(changed).toAlignedRect().adjusted(-1, -1, 1, 1));
-  gifTimer_.start(static_cast<int>(std::max<qint64>(GifFrameDelayMs(gif.FileDelayMs()), kGifIdleFactor * spent)));
+  gifTimer_.start(static_cast<int>(GifNextFrameDelayMs(gif.FileDelayMs(), spent)));
 }
 
 QRectF PictureBox::CanvasPlace(const GifRect& part) const {

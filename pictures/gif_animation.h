@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pictures/bounds.h"
+#include "pictures/format.h"
 #include "text/text.h"
 
 namespace brenvik {
@@ -22,6 +23,16 @@ namespace brenvik {
 // The most pixels a canvas, or a single frame's rectangle, may have: a larger animation is
 // not shown at all.
 inline constexpr std::int64_t kGifMaxPixels = kMaxPicturePixels;
+
+// How long a playing animation waits before its next frame, once composing (and drawing) the
+// last one took `spentMs`: the frame's own time (GifFrameDelayMs of the file's delay), but at
+// least kGifIdleFactor times what that step took, so that a GUI thread spends at most a
+// tenth of its time on an animation whatever its frames cost.
+inline constexpr std::int64_t kGifIdleFactor = 9;
+[[nodiscard]] constexpr std::int64_t GifNextFrameDelayMs(int fileDelayMs, std::int64_t spentMs) {
+  const std::int64_t own = GifFrameDelayMs(fileDelayMs);
+  return own > kGifIdleFactor * spentMs ? own : kGifIdleFactor * spentMs;
+}
 
 struct GifRect {
   int x = 0;

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <optional>
+#include <string_view>
 
+#include "lookup/caption_lines.h"
 #include "lookup/form_layout.h"
 #include "lookup/form_names.h"
 #include "pictures/embedded.h"
@@ -42,19 +44,21 @@ UINT DpiOf(HWND window) {
 
 bool IsCjk(wchar_t c) { return c >= 0x2E80; }
 
-// The lines of a word-wrapped caption: a new line at each CR LF (a lone CR or LF too) and
-// wherever the next word, or for Chinese the next character, would pass `width`.
-std::vector<std::wstring> WrapLines(HDC dc, const std::wstring& text, int width) {
-  std::vector<std::wstring> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find_first_of(L"\r\n", start);
-    if (end == std::wstring::npos) end = text.size();
-    std::wstring_view paragraph(text.data() + start, end - start);
+// Draws the lines of a word-wrapped caption from the top of `area` down, until the bottom:
+// a new line at each line break and wherever the next word, or for Chinese the next
+// character, would pass the right edge. Only what the area can show is measured
+// (caption::ParagraphChars, caption::LineChars).
+void DrawWrapped(HDC dc, std::wstring_view text, const RECT& area, int lineHeight) {
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  int y = 0;
+  caption::ForEachParagraph(text, [&](std::size_t from, std::size_t length) {
+    if (y >= height) return false;
+    std::wstring_view paragraph = text.substr(from, std::min(length, caption::ParagraphChars(width, height, y, lineHeight)));
     do {
+      const std::wstring_view measured = paragraph.substr(0, caption::LineChars(width));
       int fit = 0;
       SIZE size{};
-      GetTextExtentExPointW(dc, paragraph.data(), static_cast<int>(paragraph.size()), width, &fit, nullptr, &size);
+      GetTextExtentExPointW(dc, measured.data(), static_cast<int>(measured.size()), width, &fit, nullptr, &size);
       std::size_t cut = static_cast<std::size_t>(std::max(fit, 1));
       if (cut < paragraph.size() && !IsCjk(paragraph[cut]) && !IsCjk(paragraph[cut - 1])) {
         // Inside a word: back to the last space, if the line has one.
@@ -62,13 +66,24 @@ std::vector<std::wstring> WrapLines(HDC dc, const std::wstring& text, int width)
         if (space != std::wstring_view::npos && space > 0) cut = space + 1;
       }
       cut = std::min(cut, paragraph.size());
-      lines.emplace_back(paragraph.substr(0, cut));
+      TextOutW(dc, area.left, area.top + y, paragraph.data(), static_cast<int>(cut));
       paragraph.remove_prefix(cut);
-    } while (!paragraph.empty());
-    if (end == text.size()) break;
-    start = end + (text.compare(end, 2, L"\r\n") == 0 ? 2 : 1);
-  }
-  return lines;
+      y += lineHeight;
+    } while (!paragraph.empty() && y < height);
+    return true;
+  });
+}
+
+// The one line of a single-line caption: its paragraphs run together, as many characters
+// as a line `width` pixels wide can show.
+std::wstring SingleLine(std::wstring_view text, int width) {
+  const std::size_t most = caption::LineChars(width);
+  std::wstring line;
+  caption::ForEachParagraph(text, [&](std::size_t from, std::size_t length) {
+    line += text.substr(from, std::min(length, most - line.size()));
+    return line.size() < most;
+  });
+  return line;
 }
 
 void OpenWithShell(const std::wstring& url) {
@@ -89,9 +104,11 @@ MainWindow::MainWindow(HINSTANCE instance, Site site, DownloadsFactory downloads
   BackgroundRunner::Events events;
   events.queryStarted = [this] { OnQueryStarted(); };
   events.queryFinished = [this] { OnQueryFinished(); };
+  events.promoShown = [this] { decodedAhead_.Clear(); };
   runner_ = std::make_unique<BackgroundRunner>(
       *this, site_, std::move(downloads), [this](std::function<void()> call) { Post(std::move(call)); },
       std::move(events));
+  runner_->SetDecodeAhead([this](const Bytes& picture) { DecodeAhead(picture); });
 }
 
 MainWindow::~MainWindow() {
@@ -164,6 +181,7 @@ void MainWindow::BuildControls() {
         control = CreateWindowExW(exStyle, WC_EDITW, content.c_str(), child | border | ES_LEFT | ES_AUTOHSCROLL, 0, 0,
                                   0, 0, parent, id, instance_, nullptr);
         SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // no limit but the system's
+        if (described.flags & layout::kHidden) heldTexts_.emplace(std::string(described.name), GbkFromWide(content));
         break;
       }
       case ControlKind::DropDownList:
@@ -402,7 +420,8 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CLOSE:
-      // Closing ends the program: what is still downloading is abandoned.
+      // Closing ends the program: what is still downloading or decoding is abandoned.
+      closing_ = true;
       runner_->Cancel();
       DestroyWindow(window_);
       return 0;
@@ -434,16 +453,11 @@ void MainWindow::DrawLabel(const DRAWITEMSTRUCT& item) {
   if (wrapped) {
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    int y = area.top;
-    for (const std::wstring& line : WrapLines(dc, caption, area.right - area.left)) {
-      if (y >= area.bottom) break;
-      TextOutW(dc, area.left, y, line.data(), static_cast<int>(line.size()));
-      y += metrics.tmHeight;
-    }
+    DrawWrapped(dc, caption, area, std::max<int>(1, metrics.tmHeight));
   } else {
     RECT text = area;
-    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
-              DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
+    const std::wstring line = SingleLine(caption, area.right - area.left);
+    DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &text, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
   }
   RestoreDC(dc, saved);
   SelectObject(dc, oldFont);
@@ -548,6 +562,7 @@ void MainWindow::OnQueryStarted() {
 }
 
 void MainWindow::OnQueryFinished() {
+  decodedAhead_.Clear();
   EnableWindow(Control(names::kQueryButton), TRUE);
   if (focusBeforeQuery_ && IsChild(window_, focusBeforeQuery_) && GetActiveWindow() == window_)
     SetFocus(focusBeforeQuery_);
@@ -568,34 +583,47 @@ HWND MainWindow::ControlOfKind(std::string_view name, layout::ControlKind kind) 
 }
 
 Text MainWindow::EditText(std::string_view edit) const {
+  if (const auto held = heldTexts_.find(edit); held != heldTexts_.end())
+    return held->second.substr(0, FittingTextBytes(held->second));
   HWND box = ControlOfKind(edit, ControlKind::EditBox);
   return box ? GbkFromWide(WindowTextOf(box)) : Text();
 }
 
 std::string MainWindow::EditTextUtf8(std::string_view edit) const {
+  if (const auto held = heldTexts_.find(edit); held != heldTexts_.end()) return AnsiToUtf8(EditText(edit));
   HWND box = ControlOfKind(edit, ControlKind::EditBox);
   return box ? Utf8FromWide(WindowTextOf(box)) : std::string();
 }
 
 void MainWindow::SetEditText(std::string_view edit, const Text& text) {
-  if (HWND box = ControlOfKind(edit, ControlKind::EditBox)) {
-    SetWindowTextW(box, Wide(text).c_str());
+  const Text cut = text.substr(0, FittingTextBytes(text));
+  if (const auto held = heldTexts_.find(edit); held != heldTexts_.end()) {
+    held->second = cut;
+  } else if (HWND box = ControlOfKind(edit, ControlKind::EditBox)) {
+    SetWindowTextW(box, Wide(cut).c_str());
     SendMessageW(box, EM_SETSEL, 0, 0);
   }
 }
 
 void MainWindow::EditAppendText(std::string_view edit, const Text& text) {
-  if (HWND box = ControlOfKind(edit, ControlKind::EditBox)) {
+  if (const auto held = heldTexts_.find(edit); held != heldTexts_.end()) {
+    // Kept to one byte past the bound, and cut where it is read: a full text costs an
+    // append nothing.
+    Text& whole = held->second;
+    if (whole.size() <= kMaxControlText) whole.append(text, 0, kMaxControlText + 1 - whole.size());
+  } else if (HWND box = ControlOfKind(edit, ControlKind::EditBox)) {
+    // A box that shows its text: one append through the control itself.
+    const Text whole = GbkFromWide(WindowTextOf(box)) + text;
+    SetWindowTextW(box, Wide(whole.substr(0, FittingTextBytes(whole))).c_str());
     const int end = GetWindowTextLengthW(box);
     SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
   }
 }
 
 void MainWindow::SetCaption(std::string_view label, const Text& caption) {
   HWND target = ControlOfKind(label, ControlKind::Label);
   if (!target) return;
-  SetWindowTextW(target, Wide(caption).c_str());
+  SetWindowTextW(target, Wide(caption.substr(0, FittingTextBytes(caption))).c_str());
   InvalidateRect(target, nullptr, FALSE);
 }
 
@@ -629,8 +657,19 @@ Bytes MainWindow::Picture(std::string_view box) const {
   return target ? target->Picture() : Bytes();
 }
 
+void MainWindow::DecodeAhead(const Bytes& picture) {
+  if (closing_) return;
+  decodedAhead_.Keep(picture, DecodedPicture::Decode(picture));
+}
+
 void MainWindow::SetPicture(std::string_view box, const Bytes& bytes) {
-  if (PictureBox* target = Box(box)) target->SetPicture(bytes);
+  PictureBox* target = Box(box);
+  if (!target) return;
+  if (std::optional<std::unique_ptr<DecodedPicture>> decoded = decodedAhead_.Take(bytes)) {
+    target->SetPicture(bytes, std::move(*decoded));
+  } else {
+    target->SetPicture(bytes);
+  }
 }
 
 }  // namespace brenvik::win

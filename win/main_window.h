@@ -5,8 +5,14 @@
 // texts cross it as GBK Text and go to the wide API as UTF-16; pictures as the exact bytes of
 // their files.
 //
+// The hidden edit boxes (the hero collector) keep their text in the window, not in their
+// control: a query appends to the collector once a hero, and the platform's edit control
+// copies its whole text at each append. Appends then cost only what they add; the control,
+// never shown, keeps the form's initial text. Every text and caption is cut to
+// kMaxControlText bytes where it enters the window, as in every front end.
+//
 // Threads: everything runs on the GUI thread that created the window, but for the runner's
-// workers, which reach the window only through a posted message.
+// workers, which reach the window only through a posted message and DecodeAhead.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +25,7 @@
 #include <string_view>
 
 #include "lookup/background_runner.h"
+#include "lookup/decoded_ahead.h"
 #include "lookup/form.h"
 #include "lookup/site.h"
 #include "win/fonts.h"
@@ -71,6 +78,10 @@ class MainWindow final : public Form {
   // to be translated or dispatched.
   bool PreTranslate(const MSG& message);
 
+  // Any thread: decodes `picture` for a later SetPicture of the same Bytes object, which
+  // then shows it without decoding on the GUI thread (the runner calls it on its workers).
+  void DecodeAhead(const Bytes& picture);
+
   // Form
   Text EditText(std::string_view edit) const override;
   std::string EditTextUtf8(std::string_view edit) const override;
@@ -117,6 +128,14 @@ class MainWindow final : public Form {
   HWND focusWhenInactive_ = nullptr;
   QueryHandler onQuery_;
   int queriesStarted_ = 0;
+  // The texts of the hidden edit boxes, by name: up to kMaxControlText + 1 bytes, read
+  // cut to kMaxControlText.
+  std::map<std::string, Text, std::less<>> heldTexts_;
+  // Pictures decoded on a worker, waiting for their write; dropped when a query or the
+  // start-up picture has been shown. Made before the runner, whose workers fill it.
+  PicturesDecodedAhead<DecodedPicture> decodedAhead_;
+  // Set when the window closes: the workers decode nothing more.
+  std::atomic<bool> closing_{false};
   std::unique_ptr<BackgroundRunner> runner_;
 };
 

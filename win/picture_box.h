@@ -2,16 +2,17 @@
 // image file and gives those bytes back exactly as written, whether or not they could be
 // shown. It fills itself with the button-face colour, then draws the picture at its natural
 // size from the top-left corner (cut at the edges) or stretched to the box; icons keep their
-// transparency, and a GIF of several frames plays on a timer of the box's window.
+// transparency, and a GIF of several frames plays on a timer of the box's window, at a cost
+// bounded as every front end's is (GifNextFrameDelayMs).
 //
-// Threads: the GUI thread only.
+// Threads: the GUI thread only; a picture given already decoded may have been decoded on
+// any thread (DecodedPicture::Decode).
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "text/text.h"
 #include "win/accessible_object.h"
@@ -37,11 +38,15 @@ class PictureBox {
 
   // Stores a copy of `bytes` and shows what they decode to, or nothing. Never fails.
   void SetPicture(const Bytes& bytes);
+  // The same with the picture already decoded from `bytes` (DecodedPicture::Decode(bytes),
+  // possibly nothing): nothing is decoded here.
+  void SetPicture(const Bytes& bytes, std::unique_ptr<DecodedPicture> decoded);
   [[nodiscard]] const Bytes& Picture() const { return stored_; }
   [[nodiscard]] bool Stretched() const { return stretch_; }
-  // The picture drawn now (the current frame of a GIF); nullptr while the box is blank.
-  [[nodiscard]] const Image* Shown() const;
-  [[nodiscard]] bool Playing() const { return gif_ != nullptr; }
+  // The picture shown now (for a GIF, its canvas with the current frame); nullptr while the
+  // box is blank.
+  [[nodiscard]] const DecodedPicture* Shown() const { return shown_.get(); }
+  [[nodiscard]] bool Playing() const { return shown_ && shown_->Gif() && shown_->Gif()->FrameCount() > 1; }
   // Draws the box into `dc` as it shows on the screen, `size` its client size.
   void Paint(HDC dc, SIZE size) const;
 
@@ -54,12 +59,18 @@ class PictureBox {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void NextFrame();
+  // Where a part of a GIF's canvas lies in a box of `size`.
+  [[nodiscard]] RECT CanvasPlace(const GifRect& part, SIZE size) const;
+  void DropScaled() const;
 
   bool stretch_;
   HWND window_ = nullptr;
   Bytes stored_;
-  std::optional<Image> still_;
-  std::unique_ptr<GifPlayer> gif_;
+  std::unique_ptr<DecodedPicture> shown_;
+  // A still picture scaled to the stretched box, made at its first paint and kept until the
+  // picture or the box's size changes.
+  mutable HBITMAP scaled_ = nullptr;
+  mutable SIZE scaledSize_{};
 };
 
 }  // namespace brenvik::win

@@ -1,62 +1,61 @@
-// Decoding what a picture box is given into pixels it can draw: JPEG and PCX through the
-// shared decoders (pictures/), BMP, ICO, CUR and GIF through the Windows Imaging Component.
-// The format is judged from the first six bytes alone (RecognisePictureFormat); whatever does
-// not decode gives nothing, and the box stays blank. Pixels are brenvik::Image's, with the
-// alpha byte of icons and GIFs kept and the colours premultiplied by it (as AlphaBlend wants).
+// Decoding what a picture box is given into a bitmap it can draw: JPEG and PCX through the
+// shared decoders, GIF through the shared animation (pictures/gif_animation.h), BMP, ICO and
+// CUR through the Windows Imaging Component once the shared bounds (pictures/bounds.h:
+// BmpWithinBounds, IconImageWithinBounds, kMaxPicturePixels) have passed the file, so a
+// picture costs here what it costs in every other front end. The format is judged from the
+// first six bytes alone (RecognisePictureFormat); whatever does not decode gives nothing, and
+// the box stays blank. The pixels lie in a 32-bit top-down DIB section, premultiplied by
+// their alpha (as AlphaBlend wants): opaque for JPEG, PCX and BMP, an icon's and a GIF's
+// transparency kept.
 //
-// Threads: a thread that has initialised COM (the GUI thread).
+// Threads: Decode runs on any thread (the window decodes a query's pictures on the runner's
+// worker); on a thread without COM it initialises COM for the call. A decoded picture is then
+// used by one thread at a time, the box's GUI thread once a box holds it.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
-#include "pictures/image.h"
+#include "pictures/gif_animation.h"
 #include "text/text.h"
 
 namespace brenvik::win {
 
-// Images above this many pixels are refused rather than allocated.
-inline constexpr std::uint64_t kMaxPicturePixels = 16 * 1024 * 1024;
-
-// A still picture (JPEG, BMP, PCX, ICO, CUR, or a GIF of one frame): nothing if the bytes
-// are of no such format or do not decode. An icon or cursor file gives the image its
-// directory choice names (ChooseIconImage).
-[[nodiscard]] std::optional<Image> DecodeStill(const Bytes& bytes);
-
-// A GIF of several frames, composed frame after frame on its logical screen by the file's
-// positions, transparency and disposal rules, over and over. It keeps its own copy of the
-// bytes.
-class GifPlayer {
+class DecodedPicture {
  public:
-  // A player for a GIF whose first image is whole and decodes and that has two frames or
-  // more; nothing otherwise.
-  [[nodiscard]] static std::unique_ptr<GifPlayer> Open(const Bytes& bytes);
-  ~GifPlayer();
-  GifPlayer(const GifPlayer&) = delete;
-  GifPlayer& operator=(const GifPlayer&) = delete;
+  // What `bytes` show (BMP, JPEG, ICO, CUR, GIF, PCX), or nothing. An icon or cursor file
+  // gives the image its directory choice names (ChooseIconImage).
+  [[nodiscard]] static std::unique_ptr<DecodedPicture> Decode(const Bytes& bytes);
+  ~DecodedPicture();
+  DecodedPicture(const DecodedPicture&) = delete;
+  DecodedPicture& operator=(const DecodedPicture&) = delete;
 
-  // The frame shown now and how long it stays (GifFrameDelayMs of the file's delay).
-  [[nodiscard]] const Image& Current() const { return shown_; }
-  [[nodiscard]] int CurrentDelayMs() const { return delayMs_; }
-  [[nodiscard]] int FrameCount() const { return frameCount_; }
-  // On to the next frame, back to the first after the last or at a frame that does not
-  // decode; false if not even the first decodes any more.
-  bool Advance();
+  // The bitmap's size: the whole picture, or a GIF's canvas (the part of its screen its
+  // frames cover).
+  [[nodiscard]] int Width() const { return width_; }
+  [[nodiscard]] int Height() const { return height_; }
+  [[nodiscard]] HBITMAP Bitmap() const { return bitmap_; }
+  // Width() x Height() pixels, 0xAARRGGBB premultiplied, top row first.
+  [[nodiscard]] const std::uint32_t* Pixels() const { return bits_; }
+  // The animation of a GIF (of one frame or more); nullptr for any other picture.
+  [[nodiscard]] const GifAnimation* Gif() const { return gif_ ? &*gif_ : nullptr; }
+  // A GIF of several frames: the next frame composed and copied into the bitmap; the part
+  // of the canvas that changed.
+  GifRect AdvanceGif();
 
  private:
-  struct Com;
-  GifPlayer();
-  bool ShowFrame(int index);
+  DecodedPicture() = default;
+  bool MakeBitmap(int width, int height);
+  void CopyFromGif(const GifRect& part);
 
-  Bytes bytes_;
-  std::unique_ptr<Com> com_;
-  int frameCount_ = 0;
-  int index_ = -1;
-  int delayMs_ = 0;
-  Image canvas_;      // the logical screen after the last frame's disposal
-  Image shown_;       // what the current frame shows
+  int width_ = 0;
+  int height_ = 0;
+  HBITMAP bitmap_ = nullptr;
+  std::uint32_t* bits_ = nullptr;
+  std::optional<GifAnimation> gif_;
 };
 
 }  // namespace brenvik::win

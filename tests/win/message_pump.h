@@ -1,5 +1,5 @@
-// The test's own message loop for the Windows window: the thread's messages handled as the
-// program's loop handles them, for a time or until a condition holds.
+// Handling the test thread's messages as the program's loop does (the window's look at each
+// key first), for the Windows window's tests. The test thread is the window's GUI thread.
 #pragma once
 
 #include <windows.h>
@@ -11,8 +11,9 @@
 
 namespace brenvik::win::testing {
 
-// Handles the thread's messages as the program's loop does, until `done` or `timeout`.
-inline bool PumpUntil(MainWindow* window, const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+// Handles the thread's messages until `done` or `timeout`; whether `done` came true.
+inline bool PumpUntil(MainWindow* window, const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (true) {
     MSG message;

@@ -1,7 +1,6 @@
 // The Windows window under Wine (or Windows): built from the form, driven through its Form
 // and its messages, with the sample site in the test process.
 #include <windows.h>
-#include <objbase.h>
 
 #include <atomic>
 #include <chrono>
@@ -323,10 +322,10 @@ TEST_F(WindowTest, NotFoundQueryShowsTheRedMessageAndWarningPicture) {
   Query("没有这个人");
   EXPECT_EQ(GbkFromWide(WindowTextOf(window_->Control(names::kProfileLabel))), Messages().notFound);
   EXPECT_EQ(window_->Picture(names::kAvatarBox), NotFoundPicture());
-  const Image* shown = window_->Box(names::kAvatarBox)->Shown();
+  const DecodedPicture* shown = window_->Box(names::kAvatarBox)->Shown();
   ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(shown->width, 255);
-  EXPECT_EQ(shown->height, 153);
+  EXPECT_EQ(shown->Width(), 255);
+  EXPECT_EQ(shown->Height(), 153);
 }
 
 TEST_F(WindowTest, SlowQueryLeavesTheWindowWorkingAndStartsNothingTwice) {
@@ -408,14 +407,14 @@ TEST_F(WindowTest, PicturesReadBackExactlyAndShowWhatDecodes) {
       window_->SetPicture(box, c.bytes);
       EXPECT_EQ(window_->Picture(box), c.bytes);
       EXPECT_EQ(window_->Picture(box), c.bytes);  // reading does not take them away
-      const Image* shown = window_->Box(box)->Shown();
+      const DecodedPicture* shown = window_->Box(box)->Shown();
       if (c.width == 0) {
         EXPECT_EQ(shown, nullptr);
         continue;
       }
       ASSERT_NE(shown, nullptr);
-      EXPECT_EQ(shown->width, c.width);
-      EXPECT_EQ(shown->height, c.height);
+      EXPECT_EQ(shown->Width(), c.width);
+      EXPECT_EQ(shown->Height(), c.height);
     }
   }
 }
@@ -474,9 +473,13 @@ TEST_F(WindowTest, GifFramesPlayWithoutBlocking) {
   window_->SetPicture(names::kIconBoxes[0], gif);
   const PictureBox* box = window_->Box(names::kIconBoxes[0]);
   ASSERT_TRUE(box->Playing());
-  std::vector<std::vector<std::uint32_t>> seen{box->Shown()->pixels};
+  const auto pixels = [box] {
+    const DecodedPicture* shown = box->Shown();
+    return std::vector<std::uint32_t>(shown->Pixels(), shown->Pixels() + shown->Width() * shown->Height());
+  };
+  std::vector<std::vector<std::uint32_t>> seen{pixels()};
   PumpUntil(window_.get(), [&] {
-    if (box->Shown()->pixels != seen.back()) seen.push_back(box->Shown()->pixels);
+    if (pixels() != seen.back()) seen.push_back(pixels());
     return seen.size() >= 5;
   }, 3s);
   EXPECT_GE(seen.size(), 5u);  // four frames and the first again
@@ -485,11 +488,3 @@ TEST_F(WindowTest, GifFramesPlayWithoutBlocking) {
 
 }  // namespace
 }  // namespace brenvik::win
-
-int main(int argc, char** argv) {
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  CoUninitialize();
-  return result;
-}
