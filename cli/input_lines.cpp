@@ -6,6 +6,9 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+
+#include "text/codepage.h"
+#include "text/utf8.h"
 #include <algorithm>
 
 namespace brenvik::cli {
@@ -23,7 +26,6 @@ struct InputLines::Shared {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kChunk = 64 * 1024;
 // What a kTooLong item keeps of its line: enough to show its first characters.
 constexpr std::size_t kKeptOfLongLine = 256;
@@ -53,13 +55,12 @@ void ReadLines(const std::shared_ptr<InputLines::Shared>& shared, const InputLin
     return shared->finished;
   };
   std::string line;
-  bool atStart = true;  // nothing of the input taken yet: a byte-order mark may come
-  // A line's own limit, plus room for a byte-order mark and a CR not yet dropped.
-  const std::size_t longestHeld = longestLine + kByteOrderMark.size() + 1;
+  // A line's own limit, plus room for a CR not yet dropped. (A line read in the ANSI code
+  // page grows as UTF-8, never shrinks: one over the limit here is over it there too.)
+  const std::size_t longestHeld = longestLine + 1;
   const auto finishLine = [&]() {
-    if (atStart && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) line.erase(0, kByteOrderMark.size());
-    atStart = false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = LocalTextToUtf8(line);
     Item item{Item::Kind::kLine, {}};
     if (line.size() > longestLine) {
       item = Item{Item::Kind::kTooLong, line.substr(0, kKeptOfLongLine)};
@@ -71,6 +72,26 @@ void ReadLines(const std::shared_ptr<InputLines::Shared>& shared, const InputLin
     }
     line.clear();
     return push(std::move(item));
+  };
+
+  // Whatever the input's encoding (a byte-order mark says), its lines as UTF-8.
+  Utf8Stream decoder;
+  // Takes `bytes` (UTF-8) into lines; false when the reading is over.
+  const auto take = [&](std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t end = bytes.find('\n', at);
+      const std::string_view piece = bytes.substr(at, (end == std::string_view::npos ? bytes.size() : end) - at);
+      // Only as much of a long line is kept as shows that it is too long.
+      line.append(piece.substr(0, std::min(piece.size(), longestHeld + 1 - std::min(line.size(), longestHeld + 1))));
+      if (line.size() > longestHeld) {
+        push(Item{Item::Kind::kTooLong, line.substr(0, kKeptOfLongLine)});
+        return false;
+      }
+      if (end == std::string_view::npos) break;
+      if (!finishLine() || finished()) return false;  // gone, or the line was too long
+      at = end + 1;
+    }
+    return true;
   };
 
   std::string chunk(kChunk, '\0');
@@ -91,25 +112,12 @@ void ReadLines(const std::shared_ptr<InputLines::Shared>& shared, const InputLin
       return;
     }
     if (got == 0) {
+      if (!take(decoder.Finish())) return;
       if (!line.empty() && (!finishLine() || finished())) return;
       push(Item{Item::Kind::kEnded, {}});
       return;
     }
-    const std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
-    for (std::size_t at = 0; at < bytes.size();) {
-      const std::size_t end = bytes.find('\n', at);
-      const std::string_view piece = bytes.substr(at, (end == std::string_view::npos ? bytes.size() : end) - at);
-      // Only as much of a long line is kept as shows that it is too long.
-      line.append(piece.substr(0, std::min(piece.size(), longestHeld + 1 - std::min(line.size(), longestHeld + 1))));
-      if (line.size() > longestHeld) {
-        atStart = false;
-        push(Item{Item::Kind::kTooLong, line.substr(0, kKeptOfLongLine)});
-        return;
-      }
-      if (end == std::string_view::npos) break;
-      if (!finishLine() || finished()) return;  // gone, or the line was too long
-      at = end + 1;
-    }
+    if (!take(decoder.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(got))))) return;
   }
 }
 

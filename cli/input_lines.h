@@ -2,8 +2,11 @@
 // of the lookups, so that neither the whole input nor a whole overlong line is ever held, and
 // a lookup under way never waits for the next line to be typed or piped in.
 //
-// One name a line, its end LF or CR LF; lines of only spaces and tabs are skipped; a UTF-8
-// byte-order mark at the very start is dropped. A line longer than `longestLine` bytes is
+// One name a line, its end LF or CR LF; lines of only spaces and tabs are skipped. The input
+// is UTF-8, with or without a byte-order mark, or UTF-16 (little- or big-endian) with one
+// (Utf8Stream); on Windows a line that is not UTF-8 is read in the system's ANSI code page
+// (LocalTextToUtf8). Every line comes as UTF-8, or as the bytes it was when none of these
+// reads it (the name check then refuses it). A line longer than `longestLine` bytes is
 // refused as soon as it is that long (kTooLong, with its first bytes), a read error ends the
 // input (kFailed, with the reason); either ends the reading.
 //

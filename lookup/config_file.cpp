@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "text/codepage.h"
+#include "text/utf8.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -143,7 +146,8 @@ ConfigRead ReadConfig(const std::string& path) {
 #endif
   contents.resize(size);
   if (contents.size() > kLargestConfigFile) return failed(tooLarge);
-  return ParseConfig(contents, path);
+  // As Windows' editors save it too: UTF-16 with its mark ("Unicode"), or the ANSI code page.
+  return ParseConfig(LocalTextToUtf8(ToUtf8(contents)), path);
 }
 
 SiteChoice ChooseConfiguredSite(const OriginOptions& options, const Environment& environment) {

@@ -16,6 +16,31 @@ namespace brenvik {
 // included).
 [[nodiscard]] std::optional<std::pair<char32_t, std::size_t>> NextCodePoint(std::string_view text, std::size_t at);
 
+// Whether all of `text` is well-formed UTF-8.
+[[nodiscard]] bool IsUtf8(std::string_view text);
+
+// A byte stream (a file, standard input) turned into UTF-8 as it comes, by the byte-order mark
+// at its start: UTF-8's is dropped; UTF-16 little- or big-endian with its mark is converted
+// (an unpaired surrogate, and an odd last byte, become U+FFFD); without a mark the bytes pass
+// as they are. A mark or a character cut between two pieces is held until the next.
+// Example: Utf8Stream s; s.Feed("\xFF\xFE" "a\0\n") + s.Finish() == "a\n".
+class Utf8Stream {
+ public:
+  [[nodiscard]] std::string Feed(std::string_view bytes);
+  // What is still held at the end of the stream.
+  [[nodiscard]] std::string Finish();
+
+ private:
+  enum class Form { kUnknown, kBytes, kUtf16Le, kUtf16Be };
+  std::string Decode16(std::string_view bytes, bool last);
+  Form form_ = Form::kUnknown;
+  std::string held_;        // bytes not yet decoded: the start, or half a unit
+  char16_t highSurrogate_ = 0;
+};
+
+// All of `bytes` through a Utf8Stream.
+[[nodiscard]] std::string ToUtf8(std::string_view bytes);
+
 // Whether a terminal takes `c` as a command rather than a character: the C0 controls (tab
 // included), DEL, the C1 controls, and the characters that mark or override the direction of
 // text (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069).

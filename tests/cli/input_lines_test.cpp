@@ -18,6 +18,7 @@ namespace {
 
 using Kind = InputLines::Item::Kind;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 // An input that gives its chunks one read each, then the end, or an error in place of a
 // chunk "!reason".
@@ -65,6 +66,10 @@ TEST(InputLines, LinesHoweverTheInputIsCut) {
       {"a byte-order mark cut over three reads", {"\xEF", "\xBB", "\xBF" "a\n", "b\n"}, {"a", "b"}, Kind::kEnded, ""},
       {"a byte-order mark only at the start", {"a\n\xEF\xBB\xBF" "b\n"}, {"a", "\xEF\xBB\xBF" "b"}, Kind::kEnded, ""},
       {"a line cut over reads", {"ab", "c\r", "\nd\n"}, {"abc", "d"}, Kind::kEnded, ""},
+      // UTF-16 with its mark, as Windows' Notepad saves "Unicode": 青石 CR LF x, a unit and
+      // the mark cut between reads.
+      {"UTF-16 LE", {"\xFF", "\xFE\x52\x97\xF3", "\x77\r\0\n\0x\0"s}, {"青石", "x"}, Kind::kEnded, ""},
+      {"UTF-16 BE", {"\xFE\xFF\x97\x52\x77\xF3\0\n"s}, {"青石"}, Kind::kEnded, ""},
       {"a line at the limit, one over it", {"aaaaaaaaaa\r\nbbbbbbbbbbb\nc\n"}, {"aaaaaaaaaa"}, Kind::kTooLong,
        "bbbbbbbbbbb"},
       {"a long line over many reads", {"ok\n", longLine.substr(0, 8), longLine.substr(8), "\nnext\n"}, {"ok"},

@@ -578,6 +578,10 @@ TEST_F(LookupCommand, HostileStandardInput) {
   } rows[] = {
       {"a byte-order mark first", "printf '\\357\\273\\277青石过客R2\\r\\nnobody\\n' |", 1, "", {"青石过客R2", "nobody"}},
       {"one name is a JSON line of its own", "printf 'nobody' |", 1, "", {"nobody"}},
+      {"UTF-16 LE with its mark", "printf '\\377\\376n\\000o\\000b\\000o\\000d\\000y\\000\\r\\000\\n\\000R\\0002\\000' |", 1, "",
+       {"nobody", "R2"}},
+      {"GBK is not UTF-8 on Linux", "printf '\\307\\340\\312\\257\\n' |", 2,
+       "brenvik-lookup: bad NAME 1 \"\\xC7\\xE0\xCA\xAF\": not UTF-8 (byte 1)\n", {}},  // CA AF is U+02AF
       {"a 10 MB line", "head -c 10000000 /dev/zero 2>/dev/null | tr '\\0' a 2>/dev/null |", 2,
        "brenvik-lookup: bad NAME 1 \"" + std::string(40, 'a') + "\"..." + tooLong, {}},
       {"a long line after a good one", "{ echo nobody; head -c 700 /dev/zero | tr '\\0' b; } |", 2,

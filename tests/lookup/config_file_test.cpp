@@ -120,6 +120,38 @@ TEST_F(ConfigDirectory, ReadConfigTakesAMissingFileAsEmptyAndRefusesWhatCannotBe
   EXPECT_EQ(good.file.statsOrigin, std::optional<std::string>("http://s.test"));
 }
 
+TEST_F(ConfigDirectory, ReadConfigReadsTheEncodingsAWindowsEditorSaves) {
+  // "# 镜像\r\nstats-origin = http://s.test\r\n" in each form.
+  const auto utf16 = [](bool little) {
+    const std::u16string text = u"# \u955C\u50CF\r\nstats-origin = http://s.test\r\n";
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+      const char high = static_cast<char>(unit >> 8);
+      const char low = static_cast<char>(unit & 0xFF);
+      bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } rows[] = {
+      {"UTF-8", "# 镜像\r\nstats-origin = http://s.test\r\n"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF# 镜像\r\nstats-origin = http://s.test\r\n"},
+      {"UTF-16 LE with its mark", utf16(true)},
+      {"UTF-16 BE with its mark", utf16(false)},
+  };
+  for (const auto& row : rows) {
+    Write(row.bytes);
+    const ConfigRead read = ReadConfig(File());
+    EXPECT_EQ(read.error, "") << row.what;
+    EXPECT_EQ(read.file.statsOrigin, std::optional<std::string>("http://s.test")) << row.what;
+  }
+  // A bad line of a UTF-16 file is quoted as text, not as its bytes.
+  Write("\xFF\xFE" + std::string("x\0=\0", 4));
+  EXPECT_EQ(ReadConfig(File()).error, File() + ", line 1: unknown setting \"x\" (the settings are stats-origin and image-origin)");
+}
+
 TEST_F(ConfigDirectory, ChooseConfiguredSiteReadsTheFileBelowTheEnvironment) {
   Write("stats-origin = http://s.file/\nimage-origin = http://i.file\n");
   const SiteChoice choice = ChooseConfiguredSite({}, With({{"BRENVIK_IMAGE_ORIGIN", "http://i.env"}}));
