@@ -139,16 +139,24 @@ std::optional<int> FindServer(std::string_view entryOrShortName) {
   return std::nullopt;
 }
 
-std::string HelpText() {
+std::string HelpText(ConfigPlace place) {
+  const bool windows = place == ConfigPlace::kWindows;
   std::string text =
       "Usage: brenvik-lookup [options] NAME...\n"
       "Looks players up on the game's statistics site the way the brenvik window does, and\n"
-      "writes what the window shows: one labelled line per thing, or one JSON object.\n"
-      "NAME and ENTRY are read as UTF-8. Output to a file or a pipe is UTF-8. A NAME of -\n"
-      "reads the names from standard input, one a line (blank lines are skipped), as they\n"
-      "are needed: a run of any length holds only the players under way and a few ahead.\n"
-      "Standard input and the configuration file may be UTF-8, with or without a\n"
-      "byte-order mark, or UTF-16 with one.\n"
+      "writes what the window shows: one labelled line per thing, or one JSON object.\n";
+  text += windows ? "NAME and ENTRY are read from the command line as UTF-16, whatever the code page.\n"
+                    "In a console the output shows as the console's own text; to a file or a pipe, UTF-8.\n"
+                  : "NAME and ENTRY are read as UTF-8. Output to a file or a pipe is UTF-8.\n";
+  text +=
+      "A NAME of - reads the names from standard input, one a line (blank lines are\n"
+      "skipped), as they are needed: a run of any length holds only the players under way\n"
+      "and a few ahead. Standard input and the configuration file may be UTF-8, with or\n"
+      "without a byte-order mark, or UTF-16 with one";
+  text += windows ? "; what is not UTF-8 is read in the system's\n"
+                    "ANSI code page (GBK on a Chinese system).\n"
+                  : ".\n";
+  text +=
       "\n"
       "With several names, the players are looked up side by side and their reports come in\n"
       "the order of the names, each as soon as it and those before it are done: as text, each\n"
@@ -190,9 +198,11 @@ std::string HelpText() {
       "  BRENVIK_STATS_ORIGIN  The statistics site's origin when --stats-origin is not given.\n"
       "  BRENVIK_IMAGE_ORIGIN  The image server's origin when --image-origin is not given.\n"
       "\n"
-      "Configuration file:\n"
-      "  $XDG_CONFIG_HOME/brenvik/brenvik.conf (~/.config/brenvik/brenvik.conf when\n"
-      "  XDG_CONFIG_HOME is not set), read when neither option nor variable gives an\n"
+      "Configuration file:\n";
+  text += windows ? "  %APPDATA%\\Brenvik\\brenvik.conf, read when neither option nor variable gives an\n"
+                  : "  $XDG_CONFIG_HOME/brenvik/brenvik.conf (~/.config/brenvik/brenvik.conf when\n"
+                    "  XDG_CONFIG_HOME is not set), read when neither option nor variable gives an\n";
+  text +=
       "  origin; shared with the brenvik window. A regular file of at most 64 KiB:\n"
       "  lines \"stats-origin = URL\" and \"image-origin = URL\", # comments and blank\n"
       "  lines. With no option, variable or file, the sample site on\n"

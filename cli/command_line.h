@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lookup/config_file.h"
 #include "lookup/site.h"
 
 namespace brenvik::cli {
@@ -44,7 +45,8 @@ struct ParsedCommandLine {
 // name ("电信二"), both UTF-8; nothing for any other text.
 [[nodiscard]] std::optional<int> FindServer(std::string_view entryOrShortName);
 
-// The --help text.
-[[nodiscard]] std::string HelpText();
+// The --help text for the platform whose configuration file is at `place`: the file's place,
+// how the command line and the input are read.
+[[nodiscard]] std::string HelpText(ConfigPlace place = kThisPlatformConfig);
 
 }  // namespace brenvik::cli

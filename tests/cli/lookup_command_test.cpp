@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "lookup/config_file.h"
 #include "lookup/site.h"
 #include "net/page_fetch.h"
 #include "tests/cli/program_run.h"
@@ -60,6 +62,10 @@ class LookupCommand : public ::testing::Test {
 };
 
 brenvik::demo::SampleSite* LookupCommand::site_ = nullptr;
+
+std::size_t CodePointCount(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
 
 TEST_F(LookupCommand, FoundIsZeroNotFoundIsOne) {
   const ProgramRun found = Lookup({"青石过客R2"});
@@ -522,6 +528,23 @@ TEST_F(LookupCommand, HelpAndVersion) {
   EXPECT_NE(help.out.find("\n  艾欧尼亚(电信一), 祖安(电信二), 诺克萨斯(电信三), 班德尔城(电信四),\n"), std::string::npos)
       << help.out;
   EXPECT_NE(help.out.find(", 教育网专区(教育一)\n"), std::string::npos) << help.out;
+  // The help of the platform it runs on: where its file is, how its command line is read.
+  EXPECT_EQ(help.out, cli::HelpText());
+  const std::string linux = cli::HelpText(ConfigPlace::kXdg);
+  const std::string windows = cli::HelpText(ConfigPlace::kWindows);
+  EXPECT_NE(linux.find("\n  $XDG_CONFIG_HOME/brenvik/brenvik.conf (~/.config/brenvik/brenvik.conf when\n"), std::string::npos);
+  EXPECT_EQ(linux.find("APPDATA"), std::string::npos);
+  EXPECT_NE(linux.find("NAME and ENTRY are read as UTF-8."), std::string::npos);
+  EXPECT_NE(windows.find("\n  %APPDATA%\\Brenvik\\brenvik.conf, read when"), std::string::npos);
+  EXPECT_EQ(windows.find("XDG"), std::string::npos);
+  EXPECT_NE(windows.find("read from the command line as UTF-16"), std::string::npos);
+  EXPECT_NE(windows.find("ANSI code page"), std::string::npos);
+  for (const std::string* text : {&linux, &windows}) {
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(CodePointCount(line), 88u) << line;  // no line longer than the others
+    }
+  }
   const ProgramRun version = RunProgram(BRENVIK_LOOKUP, {"-v"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "brenvik-lookup " BRENVIK_VERSION "\n");
