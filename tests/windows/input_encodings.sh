@@ -5,6 +5,8 @@
 # UTF-16 with a byte-order mark, and a configuration file in UTF-16 ("Unicode" in Notepad) in
 # %APPDATA%\Brenvik pointing at a sample site (the Linux program LINUX_SITE on a free port).
 set -euo pipefail
+# shellcheck source=sample_site.sh
+source "$(dirname "$0")/sample_site.sh"
 linux_site=$1 windows_lookup=$2
 shift 2
 launcher=("$@")
@@ -35,14 +37,7 @@ expect "UTF-16 names, first" "$work/utf16.out" '"name":"nobody"'
 expect "UTF-16 names, second" "$work/utf16.out" '"name":"青石"'
 
 # The configuration file in UTF-16 LE, where the program looks for it.
-"$linux_site" --port 0 >"$work/site" &
-site_pid=$!
-for _ in $(seq 100); do
-  grep -q '^sample site on ' "$work/site" 2>/dev/null && break
-  sleep 0.1
-done
-origin=$(sed -n 's|^sample site on \(.*\)/$|\1|p' "$work/site")
-[[ -n $origin ]] || { echo "the sample site did not start"; exit 1; }
+start_sample_site "$linux_site" "$work"
 appdata=$("${launcher[@]}" cmd /c echo %APPDATA% | tr -d '\r')
 folder=$(WINEPREFIX=${WINEPREFIX:-} "${launcher[@]}" winepath -u "$appdata\\Brenvik" 2>/dev/null | tr -d '\r')
 [[ -n $folder ]] || { echo "no %APPDATA% folder"; exit 1; }
