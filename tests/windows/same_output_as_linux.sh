@@ -5,6 +5,8 @@
 # name it does not know, as text and as JSON: standard output, standard error and the exit
 # code must be the same, byte for byte.
 set -euo pipefail
+# shellcheck source=sample_site.sh
+source "$(dirname "$0")/sample_site.sh"
 linux_lookup=$1 linux_site=$2 windows_lookup=$3
 shift 3
 launcher=("$@")
@@ -17,14 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$linux_site" --port 0 >"$work/site" &
-site_pid=$!
-for _ in $(seq 100); do
-  grep -q '^sample site on ' "$work/site" 2>/dev/null && break
-  sleep 0.1
-done
-origin=$(sed -n 's|^sample site on \(.*\)/$|\1|p' "$work/site")
-[[ -n $origin ]] || { echo "the sample site did not start"; exit 1; }
+start_sample_site "$linux_site" "$work"
 
 failed=0
 for name in 青石过客R2 疾风之影 新来的小兵 无此玩家; do
