@@ -105,8 +105,8 @@ ConfigRead ParseConfig(std::string_view contents, std::string_view path) {
   return read;
 }
 
-ConfigRead ReadConfig(const std::string& path) {
-  const auto failed = [&](const std::string& problem) { return ConfigRead{{}, path + ": " + problem}; };
+ConfigText ReadConfigText(const std::string& path) {
+  const auto failed = [&](const std::string& problem) { return ConfigText{{}, path + ": " + problem}; };
   const std::string tooLarge =
       "larger than " + std::to_string(kLargestConfigFile / 1024) + " KiB, not a configuration file";
   std::string contents(kLargestConfigFile + 1, '\0');
@@ -157,7 +157,13 @@ ConfigRead ReadConfig(const std::string& path) {
   contents.resize(size);
   if (contents.size() > kLargestConfigFile) return failed(tooLarge);
   // As Windows' editors save it too: UTF-16 with its mark ("Unicode"), or the ANSI code page.
-  return ParseConfig(LocalTextToUtf8(ToUtf8(contents)), path);
+  return ConfigText{LocalTextToUtf8(ToUtf8(contents)), {}};
+}
+
+ConfigRead ReadConfig(const std::string& path) {
+  const ConfigText text = ReadConfigText(path);
+  if (!text.error.empty()) return ConfigRead{{}, text.error};
+  return ParseConfig(text.utf8, path);
 }
 
 SiteChoice ChooseConfiguredSite(const OriginOptions& options, const Environment& environment) {

@@ -56,10 +56,17 @@ struct ConfigRead {
 
 // `contents` read as the file at `path` (the path only names it in messages).
 [[nodiscard]] ConfigRead ParseConfig(std::string_view contents, std::string_view path);
-// The file at `path`, read as UTF-8 with or without a byte-order mark, UTF-16 with one, or on
-// Windows, where it is not UTF-8, the ANSI code page (LocalTextToUtf8). A file that does not exist is an empty one; one that exists and cannot
-// be read, is not a regular file (a directory, a FIFO, a device: refused at once, never
-// waited on), or is larger than kLargestConfigFile, is an error.
+// The text of the file at `path` in UTF-8, read as UTF-8 with or without a byte-order mark,
+// UTF-16 with one, or on Windows, where it is not UTF-8, the ANSI code page (LocalTextToUtf8).
+// A file that does not exist is an empty one; one that exists and cannot be read, is not a
+// regular file (a directory, a FIFO, a device: refused at once, never waited on), or is
+// larger than kLargestConfigFile, is an error naming the file ("<path>: a FIFO, not a file").
+struct ConfigText {
+  std::string utf8;
+  std::string error;
+};
+[[nodiscard]] ConfigText ReadConfigText(const std::string& path);
+// That text parsed (ParseConfig).
 [[nodiscard]] ConfigRead ReadConfig(const std::string& path);
 
 inline constexpr std::size_t kLargestConfigFile = 64 * 1024;

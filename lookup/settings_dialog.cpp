@@ -1,7 +1,5 @@
 #include "lookup/settings_dialog.h"
 
-#include <fstream>
-
 #include "lookup/config_file.h"
 #include "lookup/config_write.h"
 #include "lookup/form_names.h"
@@ -15,16 +13,6 @@ namespace {
 // A name no player has: the try asks for its page, which a working site answers with its
 // not-found page.
 constexpr std::string_view kNobody = "试连用的不存在的玩家";
-
-// The file's bytes as they are, for a change that keeps its other lines; "" when missing.
-std::string RawContents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string contents(kLargestConfigFile, '\0');
-  in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
-  contents.resize(static_cast<std::size_t>(in.gcount()));
-  return contents;
-}
 
 std::string Trimmed(std::string text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -154,8 +142,15 @@ void Dialog::OnSave() {
   const auto setting = [](const std::string& value) {
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
   };
+  // The file as it is now, in UTF-8 whatever it was saved in (a UTF-16 file is written back
+  // as UTF-8 with its other lines kept); one that cannot be read is not overwritten.
+  const ConfigText existing = ReadConfigText(*path_);
+  if (!existing.error.empty()) {
+    view_.ShowNote("无法保存：" + existing.error, kProblemColour);
+    return;
+  }
   const std::string contents =
-      ChangedConfig(RawContents(*path_), {{kStatsOriginSetting, setting(values.statsOrigin)},
+      ChangedConfig(existing.utf8, {{kStatsOriginSetting, setting(values.statsOrigin)},
                                           {kImageOriginSetting, setting(values.imageOrigin)},
                                           {kDemoSetting, values.demo ? std::optional<std::string>("yes") : std::nullopt}});
   if (const std::string error = WriteFileAtomically(*path_, contents); !error.empty()) {

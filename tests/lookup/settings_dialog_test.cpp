@@ -18,6 +18,10 @@
 #include "tests/support/test_gui_thread.h"
 #include "text/codepage.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace brenvik::settings {
 namespace {
 
@@ -106,6 +110,34 @@ TEST_F(SettingsDialog, ShowsTheFileAndSavesKeepingItsOtherLines) {
   view_.edits[std::string(kImageEdit)] = "";
   dialog->OnSave();
   EXPECT_EQ(Contents(File()), "# my mirror\r\n");
+}
+
+// A file Notepad saved as "Unicode" is read as the programs read it and written back in UTF-8
+// with its other lines; what cannot be read (here a FIFO, which must not hang the window) is
+// never overwritten.
+TEST_F(SettingsDialog, SavesAUtf16FileAsUtf8AndLeavesAFileItCannotReadAlone) {
+  const std::string utf8 = "# 我的镜像\r\nstats-origin = http://s.test\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("# ")) utf16 += std::string{c, '\0'};
+  utf16 += std::string("\x11\x62\x84\x76\x5C\x95\xCF\x50", 8);  // 我的镜像, UTF-16 LE
+  for (char c : std::string("\r\nstats-origin = http://s.test\r\n")) utf16 += std::string{c, '\0'};
+  home_.WriteConfig(utf16);
+  auto dialog = Open();
+  EXPECT_EQ(view_.edits[std::string(kStatsEdit)], "http://s.test");
+  view_.edits[std::string(kImageEdit)] = "http://images.test";
+  dialog->OnSave();
+  EXPECT_EQ(view_.closed, 1);
+  EXPECT_EQ(Contents(File()), utf8 + "image-origin = http://images.test\r\n");
+#ifndef _WIN32
+  std::filesystem::remove(File());
+  ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+  view_.closed = -1;
+  dialog->OnSave();
+  EXPECT_EQ(view_.closed, -1);
+  EXPECT_NE(view_.note.find("FIFO"), std::string::npos) << view_.note;
+  EXPECT_EQ(view_.noteColour, kProblemColour);
+  EXPECT_TRUE(std::filesystem::is_fifo(File()));
+#endif
 }
 
 TEST_F(SettingsDialog, ABadOriginIsNamedInRedAndNothingIsSaved) {
