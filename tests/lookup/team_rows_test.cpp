@@ -249,8 +249,9 @@ TEST(TeamRows, CopyGivesTheSelectedRowsAsTabSeparatedText) {
             "新来的小兵\t8\t412\t英勇黄铜\t21\t42.9%\t0\t0.0%\t3\t33.3%\t负胜\t寒冰射手\t已查到\r\n"
             "没有这个人\t\t\t\t\t\t\t\t\t\t\t\t查无此人\r\n");
   TeamTable odd;
-  (void)odd.Begin("a\tb", kSite, kServer);  // a tab inside a name (pasted) is no cell boundary
-  EXPECT_EQ(odd.Copy({0}), "a b\t\t\t\t\t\t\t\t\t\t\t\t查询中…\n");
+  // A tab inside a name (pasted) is no cell boundary; the name check refuses it.
+  (void)odd.Begin("a\tb", kSite, kServer);
+  EXPECT_EQ(odd.Copy({0}), "a b\t\t\t\t\t\t\t\t\t\t\t\t无法查询：召唤师名称含有控制字符 U+0009！\n");
 }
 
 }  // namespace
