@@ -482,7 +482,7 @@ TEST_F(LookupCommand, TheConfigurationFileNamesTheSiteAndABadOneIsTwo) {
   const ProgramRun bad = RunProgram(BRENVIK_LOOKUP, {"青石过客R2"}, fromFile);
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_EQ(bad.err, "brenvik-lookup: " + file +
-                         ", line 2: unknown setting \"image_origin\" (the settings are stats-origin, image-origin and demo)\n");
+                         ", line 2: unknown setting \"image_origin\" (the settings are stats-origin, image-origin, demo and remember)\n");
   EXPECT_EQ(bad.out, "");
 }
 
