@@ -109,7 +109,7 @@ int Run(int argc, char** argv) {
     requests.push_back(BeginQuery(forms.back(), site));
   }
 
-  cli::ReportWriter writer(options.json, requests.size() > 1);
+  cli::ReportWriter writer(cli::KindOf(options), requests.size() > 1);
   NetworkDownloads downloads;
   cli::LookupMany(requests, site, downloads, {.jobs = options.jobs, .timeout = options.timeout},
                   [&](std::size_t index, cli::LookupOutcome&& outcome) {
