@@ -14,11 +14,15 @@
 #include <variant>
 #include <vector>
 
+#include "lookup/config_file.h"
+#include "lookup/settings_dialog.h"
 #include "lookup/site.h"
 #include "text/codepage.h"
 #include "demo/sample_site.h"
 #include "win/answer.h"
 #include "win/main_window.h"
+#include "win/wide.h"
+#include "win/window_settings.h"
 
 #ifndef BRENVIK_VERSION
 #error "BRENVIK_VERSION is set by the build"
@@ -55,14 +59,22 @@ std::string HelpText() {
          "Environment:\n"
          "  BRENVIK_STATS_ORIGIN  The statistics site's origin when --stats-origin is not given.\n"
          "  BRENVIK_IMAGE_ORIGIN  The image server's origin when --image-origin is not given.\n"
-         "With neither option nor variable, the sample site on http://127.0.0.1:" +
+         "\n"
+         "Configuration file:\n"
+         "  %APPDATA%\\Brenvik\\brenvik.conf, read when neither option nor variable gives an\n"
+         "  origin; shared with brenvik-lookup.exe, and written by the window's settings\n"
+         "  dialog (right click on the window -> 设置…, or the system menu). Lines\n"
+         "  \"stats-origin = URL\", \"image-origin = URL\" and \"demo = yes\" (the sample site),\n"
+         "  # comments and blank lines. With no option, variable or file, the sample site on\n"
+         "  http://127.0.0.1:" +
          std::to_string(brenvik::kSampleSitePort) +
-         ".\n"
+         ", which runs only with --demo.\n"
          "\n"
          "Exit status:\n"
          "  0  the window was closed\n"
          "  1  the window could not be created, or the demo's sample site could not start\n"
-         "  2  bad usage: an unknown option or argument, or a bad origin\n";
+         "  2  bad usage: an unknown option or argument, a bad origin, or a bad\n"
+         "     configuration file (shown in a message box)\n";
 }
 
 int Fail(const std::string& message) {
@@ -136,9 +148,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   // The demo's site outlives the window: it is stopped when wWinMain returns.
   brenvik::demo::SampleSite demoSite;
+  const auto startDemo = [&demoSite]() -> std::optional<std::string> {
+    if (demoSite.Port() == 0 && !demoSite.Start()) return std::nullopt;
+    return demoSite.Origin();
+  };
   brenvik::Site site;
   if (options.demo) {
-    if (!demoSite.Start()) {
+    if (!startDemo()) {
       Answer(AnswerKind::Error, "brenvik: the sample site could not start on 127.0.0.1\n");
       return EXIT_FAILURE;
     }
@@ -146,7 +162,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     Answer(AnswerKind::Information, "brenvik: the sample site runs on " + demoSite.Origin() + "/ until the window closes\n",
            brenvik::win::WithoutConsole::Nothing);
   } else {
-    const brenvik::SiteChoice choice = brenvik::ChooseSite(options.origins, brenvik::ProcessEnvironment());
+    // A bad configuration file is shown in a message box as well: a program started from the
+    // Start menu has no console to say it on.
+    const brenvik::SiteChoice choice =
+        brenvik::settings::ChooseWindowSite(options.origins, brenvik::ProcessEnvironment(), startDemo);
+    if (choice.badFile) {
+      // The path comes from %APPDATA% in the system's code page (GBK on a Chinese system).
+      const std::string error = brenvik::AnsiToUtf8(choice.error);
+      Answer(AnswerKind::Error, "brenvik: " + error + "\n", brenvik::win::WithoutConsole::Nothing);
+      MessageBoxW(nullptr,
+                  brenvik::win::WideFromUtf8("Brenvik cannot start: its configuration file is wrong.\n\n" + error +
+                                             "\n\nCorrect or remove the file, then start Brenvik again.")
+                      .c_str(),
+                  L"Brenvik", MB_OK | MB_ICONERROR);
+      return kBadUsage;
+    }
     if (!choice.site) return Fail(choice.error);
     site = *choice.site;
   }
@@ -155,9 +185,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   int exitCode = EXIT_FAILURE;
   {
     brenvik::win::MainWindow window(instance, site);
+    brenvik::win::WindowSettings settings(window, instance, options.origins, startDemo);
     if (!window.Create()) {
       MessageBoxW(nullptr, L"The main window could not be created.", L"Brenvik", MB_OK | MB_ICONERROR);
     } else {
+      settings.Install();
       window.OnWindowCreated();
       window.Show();
       exitCode = brenvik::win::RunMessageLoop(window);

@@ -343,6 +343,7 @@ LRESULT CALLBACK MainWindow::GroupProc(HWND window, UINT message, WPARAM wParam,
 }
 
 LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (extraMessages && extraMessages(message, wParam, lParam)) return 0;
   switch (message) {
     case kRunPosted: {
       std::unique_ptr<std::function<void()>> closure(reinterpret_cast<std::function<void()>*>(lParam));
@@ -517,6 +518,11 @@ int RunMessageLoop(MainWindow& window) {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (window.PreTranslate(message)) continue;
+    // A dialog the window owns (the settings) takes its Tab, Enter and Esc as a dialog does.
+    if (HWND active = GetActiveWindow(); active && active != window.Handle() &&
+                                         GetWindow(active, GW_OWNER) == window.Handle() &&
+                                         IsDialogMessageW(active, &message))
+      continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -59,6 +59,12 @@ class MainWindow final : public Form {
   void SetQueryHandler(QueryHandler handler) { onQuery_ = std::move(handler); }
   // What a press on the link icon opens the author's page with (ShellExecuteW).
   std::function<void(const std::wstring& url)> openPage;
+  // Sees the window's messages first (the settings' menus); true when it handled one.
+  std::function<bool(UINT message, WPARAM wParam, LPARAM lParam)> extraMessages;
+  // The site of the queries from the next one on (win/window_settings.h).
+  void SetSite(Site site) { runner_->SetSite(std::move(site)); }
+  [[nodiscard]] const Site& CurrentSite() const { return runner_->CurrentSite(); }
+  [[nodiscard]] UINT Dpi() const { return dpi_; }
 
   // The window's look at a key message before the control it is for: Tab, Enter and Esc
   // without Ctrl, Shift or Alt. True when the window took the key; the message is then not

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # check_installer.sh SETUP.EXE WINEPREFIX
 # Installs Brenvik silently under Wine, runs the installed brenvik-lookup.exe --demo, checks
-# the uninstaller's registration (and the Start-menu entry when the window is packaged),
-# uninstalls silently and checks that nothing is left.
+# the uninstaller's registration (icon, size, publisher, version), the Start-menu entries when
+# the window is packaged (战绩查询, and 战绩查询（示例） with --demo) and brenvik.exe --help
+# naming the configuration file, runs the lookup on a configuration file that chooses the
+# sample site, uninstalls silently and checks that nothing is left but the user's settings.
 set -euo pipefail
 setup=$1
 export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
@@ -11,6 +13,7 @@ wine=wine
 
 folder="$WINEPREFIX/drive_c/Program Files/Brenvik"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/战绩查询.lnk"
+demo_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/战绩查询（示例）.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brenvik'
 fail() { echo "installer check: $*" >&2; exit 1; }
 
@@ -20,8 +23,19 @@ wineserver -w
 [[ -f $folder/brenvik-lookup.exe ]] || fail "no brenvik-lookup.exe in Program Files\\Brenvik"
 [[ -f $folder/uninstall.exe && -f $folder/README.txt && -f $folder/LICENSE.txt ]] || fail "files missing"
 "$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "no uninstaller registered"
+for value in DisplayIcon EstimatedSize Publisher DisplayVersion; do
+  "$wine" reg query "$key" /v "$value" >/dev/null 2>&1 || fail "the Add/Remove entry has no $value"
+done
+size=$("$wine" reg query "$key" /v EstimatedSize | tr -d '\r' | awk '/EstimatedSize/ {print $3}')
+(( size > 500 )) || fail "EstimatedSize is $size KiB"
 if [[ -f $folder/brenvik.exe ]]; then
   [[ -f $menu ]] || fail "no Start-menu entry 战绩查询"
+  [[ -f $demo_menu ]] || fail "no Start-menu entry 战绩查询（示例）"
+  # A shortcut holds its target and arguments in UTF-16: without the zero bytes they read as text.
+  tr -d '\000' <"$demo_menu" | grep -aq -- '--demo' || fail "战绩查询（示例） does not pass --demo"
+  tr -d '\000' <"$demo_menu" | grep -aq 'brenvik.exe' || fail "战绩查询（示例） does not start brenvik.exe"
+  help=$("$wine" "C:\\Program Files\\Brenvik\\brenvik.exe" --help | tr -d '\r') || fail "brenvik.exe --help failed"
+  grep -qF '%APPDATA%\Brenvik\brenvik.conf' <<<"$help" || fail "brenvik.exe --help does not name the configuration file"
 fi
 
 out=$("$wine" "C:\\Program Files\\Brenvik\\brenvik-lookup.exe" --demo 青石过客R2) || fail "brenvik-lookup.exe --demo failed"
@@ -29,9 +43,19 @@ grep -q '玩家等级：30级' <<<"$out" || fail "unexpected output: $out"
 echo "installed brenvik-lookup.exe --demo 青石过客R2:"
 echo "$out" | head -3
 
+# The settings file the window's dialog writes: "demo = yes" has the lookup ask the sample site
+# without --demo.
+appdata=$(winepath -u "$("$wine" cmd /c echo %APPDATA% | tr -d '\r')")
+mkdir -p "$appdata/Brenvik"
+printf '# written by the settings dialog\r\ndemo = yes\r\n' >"$appdata/Brenvik/brenvik.conf"
+out=$("$wine" "C:\\Program Files\\Brenvik\\brenvik-lookup.exe" 青石过客R2) || fail "brenvik-lookup.exe on demo = yes failed"
+grep -q '玩家等级：30级' <<<"$out" || fail "unexpected output on demo = yes: $out"
+
 "$wine" "C:\\Program Files\\Brenvik\\uninstall.exe" /S
 wineserver -w  # the silent uninstaller reruns itself from %TEMP% and returns at once
 [[ ! -e $folder ]] || fail "Program Files\\Brenvik is still there: $(ls "$folder")"
 [[ ! -e $menu ]] || fail "the Start-menu entry is still there"
+[[ ! -e $demo_menu ]] || fail "the Start-menu entry 战绩查询（示例） is still there"
 if "$wine" reg query "$key" >/dev/null 2>&1; then fail "the uninstaller is still registered"; fi
-echo "installed, ran, uninstalled: nothing left"
+[[ -f $appdata/Brenvik/brenvik.conf ]] || fail "the uninstaller took the user's settings"
+echo "installed, ran, uninstalled: nothing left but the user's settings"

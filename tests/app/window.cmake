@@ -12,3 +12,6 @@ target_compile_definitions(fonts_test PRIVATE BRENVIK_FONTS_CONF="${PROJECT_SOUR
 
 # The window as screen readers see it, names refused before sending, a refused connection.
 brenvik_add_qttest(window_access_test SOURCES window_access_test.cpp LIBS brenvik::app brenvik::test_support)
+
+# The settings: the first launch's note, the right click's menu, the dialog by objectName.
+brenvik_add_qttest(window_settings_test SOURCES window_settings_test.cpp LIBS brenvik::app brenvik::demo brenvik::test_support)

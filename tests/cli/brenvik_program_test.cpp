@@ -3,12 +3,15 @@
 // display; --demo serves the sample site while the window runs and stops it on SIGTERM.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "lookup/site.h"
 #include "net/page_fetch.h"
 #include "tests/cli/program_run.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/temp_directory.h"
 
 namespace brenvik {
@@ -100,6 +103,23 @@ TEST(BrenvikProgram, ABadConfigurationFileIsNamedAndEndsWithExitTwo) {
   EXPECT_TRUE(demo.ReadLine(std::chrono::seconds(10)));
   demo.Signal(SIGTERM);
   EXPECT_EQ(demo.Wait(std::chrono::seconds(10)).exitCode, 0);
+}
+
+// The window started with no option or variable asks the sites the configuration file names:
+// its start-up download of the promotional picture reaches the image server of the file.
+TEST(BrenvikProgram, TheWindowAsksTheSitesOfTheConfigurationFile) {
+  testing::LoopbackServer images([](const std::string&, int fd) { testing::SendAnswer(fd, 404, {}, ""); });
+  testing::TempDirectory config;
+  config.WriteConfig("# written by hand\nstats-origin = " + images.Url("") + "\nimage-origin = " + images.Url("") + "\n");
+  testing::RunningProgram program(
+      BRENVIK_PROGRAM, {}, NoDisplayAnd({{"XDG_CONFIG_HOME", config.Path().string()}, {"QT_QPA_PLATFORM", "offscreen"}}));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (images.Requests().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(images.Requests().empty());
+  EXPECT_EQ(images.Requests()[0].rfind(std::string("GET ") + kPromoPath + " HTTP/1.0\r\n", 0), 0u) << images.Requests()[0];
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(10)).exitCode, 0);
 }
 
 TEST(BrenvikProgram, HelpAndVersionNeedNoDisplay) {

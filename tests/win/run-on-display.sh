@@ -3,7 +3,9 @@
 # the prefix PREFIX (made on first use) on a virtual X display of its own, with its exit code.
 #
 # The prefix maps 黑体 to WenQuanYi Micro Hei: Wine draws Chinese only with fonts of the
-# GB2312 character set, and without the mapping 黑体 falls back to the Kai font. Its windows
+# GB2312 character set, and without the mapping 黑体 falls back to the Kai font. It also links
+# WenQuanYi Micro Hei to Tahoma, the face of Wine's menus and captions, as Windows links its
+# Chinese faces to its menu font, so that a menu entry or a dialog's title in Chinese shows. Its windows
 # are not left to a window manager (there is none on the virtual display): Wine then draws
 # their frames itself and does not wait, two seconds each time, for a window manager to
 # acknowledge that a window was hidden. A wineserver
@@ -22,12 +24,16 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   set -e
   wine=$1
   shift
-  if [ ! -f "$WINEPREFIX/.brenvik-fonts" ]; then
+  if [ ! -f "$WINEPREFIX/.brenvik-fonts-2" ]; then
     wineboot -i >/dev/null 2>&1 || true
     "$wine" reg add "HKCU\\Software\\Wine\\Fonts\\Replacements" /v "黑体" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
     "$wine" reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    for face in Tahoma "Tahoma Bold"; do
+      "$wine" reg add "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink" /v "$face" \
+        /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null 2>&1
+    done
     wineserver -w
-    touch "$WINEPREFIX/.brenvik-fonts"
+    touch "$WINEPREFIX/.brenvik-fonts-2"
   fi
   exec "$wine" "$@"
 ' sh "$wine" "$@" || status=$?

@@ -23,6 +23,7 @@
 #include "text/codepage.h"
 #include "demo/pictures.h"
 #include "demo/sample_site.h"
+#include "tests/win/message_pump.h"
 #include "win/main_window.h"
 #include "win/wide.h"
 
@@ -33,27 +34,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// Handles the thread's messages as the program's loop does, until `done` or `timeout`.
-bool PumpUntil(MainWindow* window, const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  const auto end = Clock::now() + timeout;
-  while (true) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) continue;
-      if (window && window->Handle() && window->PreTranslate(message)) continue;
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    if (done()) return true;
-    if (Clock::now() > end) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
-
-void Pump(MainWindow* window, std::chrono::milliseconds time) {
-  PumpUntil(window, [] { return false; }, time);
-}
 
 // The key as the keyboard sends it to the focused control, with Shift held or not.
 void PressKey(MainWindow& window, WPARAM key, bool shift = false) {

@@ -1,0 +1,67 @@
+// The settings dialog (lookup/settings_dialog.h) as a Win32 window: a modeless popup owned by
+// the main window, which it disables while it is open, with a Win32 control for each control
+// of the description (static text, edit, check box, push button), in the description's
+// places scaled to the DPI, each with the GB2312 default font. Tab, Enter and Esc work as in a
+// dialog: the program's message loop hands the owned popup's keys to IsDialogMessageW.
+//
+// Threads: the GUI thread only; the dialog's worker reaches it through a posted message.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lookup/settings_dialog.h"
+#include "win/fonts.h"
+
+namespace brenvik::win {
+
+class SettingsWindow final : public settings::View {
+ public:
+  static constexpr const wchar_t* kClassName = L"BrenvikSettings";
+  // `closed` runs once, on the GUI thread, when the window has gone (saved or not).
+  SettingsWindow(HINSTANCE instance, HWND owner, std::optional<std::string> configPath,
+                 settings::Dialog::DownloadsFactory downloads, std::function<void(bool saved)> closed);
+  ~SettingsWindow() override;
+  SettingsWindow(const SettingsWindow&) = delete;
+  SettingsWindow& operator=(const SettingsWindow&) = delete;
+
+  // Makes and shows the window, centred on its owner, and fills it from the file.
+  bool Open(UINT dpi);
+  [[nodiscard]] HWND Handle() const { return window_; }
+  // The control of the description named `name`, for tests; nullptr for another name.
+  [[nodiscard]] HWND Control(std::string_view name) const;
+  [[nodiscard]] const settings::Dialog& Logic() const { return *dialog_; }
+
+  // settings::View
+  std::string EditText(std::string_view edit) const override;
+  void SetEditText(std::string_view edit, const std::string& text) override;
+  bool Checked(std::string_view box) const override;
+  void SetChecked(std::string_view box, bool checked) override;
+  void SetEnabled(std::string_view control, bool enabled) override;
+  void ShowNote(const std::string& text, std::uint32_t colour) override;
+  void Close(bool saved) override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void Post(std::function<void()> closure);
+  [[nodiscard]] int Scaled(int pixels) const;
+
+  HINSTANCE instance_;
+  HWND owner_;
+  HWND window_ = nullptr;
+  UINT dpi_ = 96;
+  std::unique_ptr<FontSet> fonts_;
+  std::map<std::string, HWND, std::less<>> controls_;
+  COLORREF noteColour_ = 0;
+  std::function<void(bool)> closed_;
+  bool saved_ = false;
+  std::unique_ptr<settings::Dialog> dialog_;
+};
+
+}  // namespace brenvik::win
