@@ -28,8 +28,10 @@
 #include "app/main_window.h"
 #include "app/program_files.h"
 #include "app/startup_message.h"
+#include "app/window_history.h"
 #include "app/window_settings.h"
 #include "lookup/config_file.h"
+#include "lookup/history.h"
 #include "lookup/settings_dialog.h"
 #include "lookup/site.h"
 
@@ -278,7 +280,12 @@ int main(int argc, char** argv) {
     return EXIT_FAILURE;
   }
   QApplication::setWindowIcon(window->windowIcon());
-  new brenvik::WindowSettings(*window, options.origins, startDemo);  // owned by the window
+  auto* settings = new brenvik::WindowSettings(*window, options.origins, startDemo);  // owned by the window
+  // The history is read here, once; "remember = no" in the configuration file turns it off.
+  const brenvik::Environment environment = brenvik::ProcessEnvironment();
+  auto* history = new brenvik::WindowHistory(*window, brenvik::DefaultHistoryPath(environment),
+                                             brenvik::RememberConfigured(environment));  // owned by the window
+  settings->others = [history](brenvik::menu::Command command) { history->Run(command); };
 
   window->OnWindowCreated();
   window->CentreOnScreen();
