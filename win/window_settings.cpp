@@ -21,10 +21,8 @@ WindowSettings::~WindowSettings() {
 
 HMENU WindowSettings::MakeContextMenu() {
   HMENU popup = CreatePopupMenu();
-  // The record's and the history's entries have no handler in this window yet: shown, greyed.
   for (const menu::Entry& entry : menu::kContextMenu)
-    AppendMenuW(popup, MF_STRING | (entry.command == menu::Command::kSettings ? 0u : MF_GRAYED),
-                MenuId(entry.command), WideFromUtf8(entry.caption).c_str());
+    AppendMenuW(popup, MF_STRING, MenuId(entry.command), WideFromUtf8(entry.caption).c_str());
   return popup;
 }
 
