@@ -28,8 +28,10 @@
 #include "app/main_window.h"
 #include "app/program_files.h"
 #include "app/startup_message.h"
+#include "app/window_history.h"
 #include "app/window_settings.h"
 #include "lookup/config_file.h"
+#include "lookup/history.h"
 #include "lookup/settings_dialog.h"
 #include "lookup/site.h"
 
@@ -145,6 +147,13 @@ std::variant<Options, int> ReadCommandLine(int argc, char** argv) {
                 "  \"image-origin = URL\" and \"demo = yes\" (the sample site), # comments and\n"
                 "  blank lines. With no option, variable or file, the sample site on\n"
                 "  http://127.0.0.1:%1, which runs only with --demo.\n"
+                "\n"
+                "History:\n"
+                "  The names found and their servers, offered under the name box, in\n"
+                "  $XDG_STATE_HOME/brenvik/history (~/.local/state/brenvik/history when\n"
+                "  XDG_STATE_HOME is not set). \"remember = no\" in the configuration file turns\n"
+                "  it off; the context menu's 清除查询记录 clears it. Ctrl+C or 复制战绩 copies\n"
+                "  the record as one line and a picture; 保存战绩图片… saves the picture.\n"
                 "\n"
                 "Exit status:\n"
                 "  0  the window was closed\n"
@@ -278,7 +287,12 @@ int main(int argc, char** argv) {
     return EXIT_FAILURE;
   }
   QApplication::setWindowIcon(window->windowIcon());
-  new brenvik::WindowSettings(*window, options.origins, startDemo);  // owned by the window
+  auto* settings = new brenvik::WindowSettings(*window, options.origins, startDemo);  // owned by the window
+  // The history is read here, once; "remember = no" in the configuration file turns it off.
+  const brenvik::Environment environment = brenvik::ProcessEnvironment();
+  auto* history = new brenvik::WindowHistory(*window, brenvik::DefaultHistoryPath(environment),
+                                             brenvik::RememberConfigured(environment));  // owned by the window
+  settings->others = [history](brenvik::menu::Command command) { history->Run(command); };
 
   window->OnWindowCreated();
   window->CentreOnScreen();

@@ -8,7 +8,11 @@ QueryRunner::QueryRunner(Form& form, Site site, DownloadsFactory makeDownloads, 
                                                  [this](std::function<void()> call) { Post(std::move(call)); },
                                                  BackgroundRunner::Events{[this] { emit QueryStarted(); },
                                                                           [this] { emit QueryFinished(); },
-                                                                          [this] { emit PromoShown(); }})) {}
+                                                                          [this] { emit PromoShown(); },
+                                                                          [this](const QueryRequest& request,
+                                                                                 const QueryResult& result) {
+                                                                            if (shown_) shown_(request, result);
+                                                                          }})) {}
 
 // The runner goes first: its workers stop before the queue they post into. Whatever they
 // posted is still in the event queue; ~QObject removes it.

@@ -35,6 +35,10 @@ class QueryRunner : public QObject {
   void SetSite(Site site) { runner_->SetSite(std::move(site)); }
   [[nodiscard]] const Site& CurrentSite() const { return runner_->CurrentSite(); }
   void SetDecodeAhead(BackgroundRunner::DecodeAhead decode) { runner_->SetDecodeAhead(std::move(decode)); }
+  // Called when a query's results have been written, before QueryFinished (the window's
+  // history and copied record); replaces the last one set.
+  using ShownHandler = std::function<void(const QueryRequest& request, const QueryResult& result)>;
+  void SetShownHandler(ShownHandler shown) { shown_ = std::move(shown); }
 
  signals:
   void QueryStarted();
@@ -50,6 +54,7 @@ class QueryRunner : public QObject {
 
   std::mutex postedMutex_;
   std::deque<std::function<void()>> posted_;
+  ShownHandler shown_;
   std::unique_ptr<BackgroundRunner> runner_;
 };
 

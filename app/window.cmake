@@ -18,6 +18,8 @@ add_library(brenvik_app STATIC
   query_runner.h
   theme.cpp
   theme.h
+  window_history.cpp
+  window_history.h
   window_settings.cpp
   window_settings.h)
 add_library(brenvik::app ALIAS brenvik_app)

@@ -54,6 +54,9 @@ void WindowSettings::Run(menu::Command command) {
       connect(dialog_, &QDialog::finished, this, [this](int result) { OnSettingsClosed(result == QDialog::Accepted); });
       dialog_->open();
       return;
+    default:
+      if (others) others(command);
+      return;
   }
 }
 

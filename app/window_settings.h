@@ -6,6 +6,8 @@
 // Threads: the GUI thread only.
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QPointer>
 
@@ -32,6 +34,8 @@ class WindowSettings : public QObject {
   [[nodiscard]] static QMenu* MakeContextMenu(QWidget* parent);
   // What the menu entry of `command` does.
   void Run(menu::Command command);
+  // What the entries other than the settings do (the window's record and history).
+  std::function<void(menu::Command command)> others;
   // The settings dialog while it is open (tests).
   [[nodiscard]] SettingsDialog* Dialog() const { return dialog_; }
   // The downloads the dialog's try uses (tests may swap them).

@@ -102,6 +102,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       flag = &options.version;
     } else if (option == "--json") {
       flag = &options.json;
+    } else if (option == "--line") {
+      flag = &options.line;
     } else if (option == "--demo") {
       flag = &options.demo;
     }
@@ -122,6 +124,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return parsed;
     }
     options.names = std::move(names);
+    if (options.json && options.line) {
+      parsed.error = "--json and --line are two kinds of report: give one";
+      return parsed;
+    }
     if (options.demo && (options.origins.statsOrigin || options.origins.imageOrigin)) {
       parsed.error = "--demo runs the sample site itself: it takes no --stats-origin or --image-origin";
       return parsed;
@@ -173,6 +179,8 @@ std::string HelpText(ConfigPlace place) {
       "  --server <ENTRY>      The server: an entry of the list below, e.g. 祖安(电信二),\n"
       "                        or its short name, e.g. 电信二. Default: the first entry.\n"
       "  --json                Write one JSON object a player instead of text.\n"
+      "  --line                Write one line a player, the record as the window copies it\n"
+      "                        for a chat, e.g. 青石过客R2 艾欧尼亚(电信一) 30级 ...\n"
       "  --jobs <N>            Look up at most N players at a time, 1 to 16. Default: 4.\n"
       "  --timeout <SECONDS>   Give up a player whose lookup (page and pictures) takes\n"
       "                        longer; it counts as a page that could not be downloaded.\n"

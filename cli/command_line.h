@@ -1,5 +1,5 @@
 // brenvik-lookup's command line:
-//   brenvik-lookup [--server ENTRY] [--json] [--jobs N] [--timeout SECONDS]
+//   brenvik-lookup [--server ENTRY] [--json | --line] [--jobs N] [--timeout SECONDS]
 //                  [--stats-origin URL] [--image-origin URL] [--demo] NAME... | -
 // plus --help and --version. A value follows its option as the next argument or after "=";
 // "--" ends the options, so that a NAME may begin with "-". A NAME of "-" stands for the
@@ -22,6 +22,7 @@ struct LookupOptions {
   bool help = false;
   bool version = false;
   bool json = false;
+  bool line = false;  // --line: the one-line record (lookup/record_line.h) a player
   bool demo = false;
   OriginOptions origins;
   std::optional<std::string> server;  // --server, UTF-8
@@ -31,6 +32,12 @@ struct LookupOptions {
 };
 
 inline constexpr std::size_t kMostJobs = 16;
+
+// What a player's report is: labelled lines, a JSON object, or the one-line record.
+enum class ReportKind { kText, kJson, kLine };
+[[nodiscard]] constexpr ReportKind KindOf(const LookupOptions& options) {
+  return options.json ? ReportKind::kJson : options.line ? ReportKind::kLine : ReportKind::kText;
+}
 
 // The options, or a one-line message on what is wrong with the arguments.
 struct ParsedCommandLine {

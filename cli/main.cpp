@@ -263,7 +263,7 @@ int Run(int argc, char** argv) {
   // A failed write or a bad line read later stops everything at once.
   std::atomic<bool> stop{false};
   NameSource source(std::move(readAhead), input.get(), std::move(after), readPlace, site, server, stop);
-  cli::ReportWriter writer(options.json, several);
+  cli::ReportWriter writer(cli::KindOf(options), several);
   NetworkDownloads downloads(&stop);
   LookupMany(source, site, downloads, {.jobs = options.jobs, .timeout = options.timeout, .cancel = &stop},
              [&](std::size_t, LookupOutcome&& outcome) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lookup/form_names.h"
+#include "lookup/record_line.h"
 #include "lookup/texts.h"
 #include "text/codepage.h"
 #include "text/utf8.h"
@@ -145,7 +146,9 @@ WrittenReport ReportWriter::Write(const LookupForm& form, const QueryRequest& re
   const std::string player = several_ ? Utf8(request.playerName) + " (" + Utf8(request.serverEntry) + "): " : "";
   WrittenReport report;
   if (failed) report.err = "brenvik-lookup: " + player + FailureLine(result) + "\n";
-  if (json_) {
+  if (kind_ == ReportKind::kLine) {
+    report.out = Utf8(RecordLine(request, result)) + "\n";
+  } else if (kind_ == ReportKind::kJson) {
     report.out = JsonReport(request, result).dump(several_ ? -1 : 2, ' ', false,
                                                   nlohmann::json::error_handler_t::replace) +
                  "\n";

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/command_line.h"
 #include "cli/lookup_form.h"
 #include "lookup/query_stages.h"
 
@@ -54,7 +55,10 @@ struct WrittenReport {
 // server on standard error.
 class ReportWriter {
  public:
-  ReportWriter(bool json, bool several) : json_(json), several_(several) {}
+  ReportWriter(bool json, bool several) : ReportWriter(json ? ReportKind::kJson : ReportKind::kText, several) {}
+  // kLine: one line a player on standard output, the record (lookup/record_line.h), which
+  // says so for a player not found or a page that failed; standard error as for text.
+  ReportWriter(ReportKind kind, bool several) : kind_(kind), several_(several) {}
 
   // `form` after ShowQuery.
   [[nodiscard]] WrittenReport Write(const LookupForm& form, const QueryRequest& request, const QueryResult& result);
@@ -62,7 +66,7 @@ class ReportWriter {
   [[nodiscard]] int ExitCode() const;
 
  private:
-  bool json_;
+  ReportKind kind_;
   bool several_;
   bool first_ = true;
   bool notFound_ = false;

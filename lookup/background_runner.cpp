@@ -38,8 +38,8 @@ bool BackgroundRunner::StartQuery() {
     if (decode) {
       for (const Bytes* picture : PicturesShown(*result)) decode(*picture);
     }
-    post_([this, liveness, result] {
-      if (liveness->alive) DeliverQuery(*result);
+    post_([this, liveness, request, result] {
+      if (liveness->alive) DeliverQuery(request, *result);
     });
   });
   return true;
@@ -58,8 +58,11 @@ void BackgroundRunner::StartPromo() {
   });
 }
 
-void BackgroundRunner::DeliverQuery(const QueryResult& result) {
-  if (!cancel_) ShowQuery(form_, result);
+void BackgroundRunner::DeliverQuery(const QueryRequest& request, const QueryResult& result) {
+  if (!cancel_) {
+    ShowQuery(form_, result);
+    if (events_.queryShown) events_.queryShown(request, result);
+  }
   busy_ = false;
   if (events_.queryFinished) events_.queryFinished();
 }

@@ -36,6 +36,9 @@ class BackgroundRunner {
     std::function<void()> queryStarted;
     std::function<void()> queryFinished;  // the query's writes are done (or it was cancelled)
     std::function<void()> promoShown;
+    // A query's results were written into the form (not for a cancelled one), before
+    // queryFinished: what it asked for and what it got.
+    std::function<void(const QueryRequest& request, const QueryResult& result)> queryShown;
   };
 
   BackgroundRunner(Form& form, Site site, DownloadsFactory makeDownloads, PostToGuiThread post, Events events = {});
@@ -71,7 +74,7 @@ class BackgroundRunner {
     bool alive = true;
   };
 
-  void DeliverQuery(const QueryResult& result);
+  void DeliverQuery(const QueryRequest& request, const QueryResult& result);
   void DeliverPromo(const Bytes& promo);
 
   Form& form_;

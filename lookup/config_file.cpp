@@ -54,6 +54,7 @@ ConfigRead ParseConfig(std::string_view contents, std::string_view path) {
   int statsLine = 0;
   int imageLine = 0;
   int demoLine = 0;
+  int rememberLine = 0;
   int number = 0;
   for (std::size_t start = 0; start <= contents.size(); ++number) {
     std::size_t end = contents.find('\n', start);
@@ -67,6 +68,7 @@ ConfigRead ParseConfig(std::string_view contents, std::string_view path) {
     const auto fail = [&](const std::string& problem) {
       read.file = {};
       read.demo = false;
+      read.remember = true;
       read.error = std::string(path) + ", line " + std::to_string(number + 1) + ": " + problem;
       return read;
     };
@@ -84,15 +86,20 @@ ConfigRead ParseConfig(std::string_view contents, std::string_view path) {
       seen = &imageLine, target = &read.file.imageOrigin;
     } else if (name == kDemoSetting) {
       seen = &demoLine;
+    } else if (name == kRememberSetting) {
+      seen = &rememberLine;
     } else {
-      return fail("unknown setting " + QuotedValue(name) + " (the settings are stats-origin, image-origin and demo)");
+      return fail("unknown setting " + QuotedValue(name) +
+                  " (the settings are stats-origin, image-origin, demo and remember)");
     }
     if (*seen != 0) return fail(std::string(name) + " is set again (first on line " + std::to_string(*seen) + ")");
     if (value.empty()) return fail(std::string(name) + " has no value");
     if (target == nullptr) {
-      if (value != "yes" && value != "no") return fail("bad demo " + QuotedValue(value) + ": it is yes or no");
+      if (value != "yes" && value != "no") {
+        return fail("bad " + std::string(name) + " " + QuotedValue(value) + ": it is yes or no");
+      }
       *seen = number + 1;
-      read.demo = value == "yes";
+      (seen == &demoLine ? read.demo : read.remember) = value == "yes";
       continue;
     }
     if (!ParseOrigin(value)) {
@@ -185,6 +192,11 @@ SiteChoice ChooseConfiguredSite(const OriginOptions& options, const Environment&
   const char* statsVariable = environment(kStatsOriginVariable);
   choice.demo = demo && !options.statsOrigin && (statsVariable == nullptr || *statsVariable == '\0');
   return choice;
+}
+
+bool RememberConfigured(const Environment& environment) {
+  const std::optional<std::string> path = DefaultConfigPath(environment);
+  return !path || ReadConfig(*path).remember;
 }
 
 }  // namespace brenvik

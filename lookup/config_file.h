@@ -6,6 +6,7 @@
 //   stats-origin = http://stats.example:8080
 //   image-origin = http://images.example
 //   demo = no
+//   remember = no
 //
 // One setting a line, "name = value", spaces and tabs around either allowed; a line whose
 // first non-blank character is "#" is a comment; blank lines are skipped; CR LF line ends and
@@ -30,6 +31,9 @@ inline constexpr std::string_view kImageOriginSetting = "image-origin";
 // "yes" or "no": whether the programs run the sample site themselves and ask it, as --demo
 // does, where no option or variable names the statistics site.
 inline constexpr std::string_view kDemoSetting = "demo";
+// "yes" (the default) or "no": whether the windows keep the names looked up and the last
+// server (lookup/history.h); "no" reads and writes no history at all.
+inline constexpr std::string_view kRememberSetting = "remember";
 
 // Where the file is looked for. kXdg: $XDG_CONFIG_HOME/brenvik/brenvik.conf, or
 // $HOME/.config/brenvik/brenvik.conf when XDG_CONFIG_HOME is not set, empty or not an
@@ -47,11 +51,12 @@ inline constexpr ConfigPlace kThisPlatformConfig = ConfigPlace::kXdg;
                                                            ConfigPlace place = kThisPlatformConfig);
 
 // The settings (each a good origin, as written; one the file does not set is nothing), or a one-line message naming the file, the line and the problem:
-//   "<path>, line 3: unknown setting \"stat-origin\" (the settings are stats-origin, image-origin and demo)"
+//   "<path>, line 3: unknown setting \"stat-origin\" (the settings are stats-origin, image-origin, demo and remember)"
 struct ConfigRead {
   OriginOptions file;
   std::string error;
-  bool demo = false;  // "demo = yes"
+  bool demo = false;     // "demo = yes"
+  bool remember = true;  // "remember = no" makes it false
 };
 
 // `contents` read as the file at `path` (the path only names it in messages).
@@ -77,5 +82,9 @@ inline constexpr std::size_t kLargestConfigFile = 64 * 1024;
 // values. A file that says "demo = yes" sets `demo` unless an option or a variable names the
 // statistics site: the caller then runs the sample site and asks it instead of `site`.
 [[nodiscard]] SiteChoice ChooseConfiguredSite(const OriginOptions& options, const Environment& environment);
+
+// Whether the file at DefaultConfigPath(environment) lets the windows keep a history: false
+// only for "remember = no"; a missing or bad file keeps the default.
+[[nodiscard]] bool RememberConfigured(const Environment& environment);
 
 }  // namespace brenvik

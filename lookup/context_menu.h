@@ -10,7 +10,10 @@
 namespace brenvik::menu {
 
 enum class Command : int {
-  kSettings = 1,  // opens the settings dialog (lookup/settings_dialog.h)
+  kSettings = 1,     // opens the settings dialog (lookup/settings_dialog.h)
+  kCopyRecord = 2,   // the record on the clipboard: its line (lookup/record_line.h) and the window's picture
+  kSavePicture = 3,  // asks for a file and saves the window's picture there as PNG
+  kClearHistory = 4, // forgets every name looked up (lookup/history.h)
 };
 
 struct Entry {
@@ -20,7 +23,10 @@ struct Entry {
   bool inSystemMenu;         // on Windows also in the window's system menu (Alt+Space)
 };
 
-inline constexpr std::array<Entry, 1> kContextMenu = {{
+inline constexpr std::array<Entry, 4> kContextMenu = {{
+    {Command::kCopyRecord, "复制战绩菜单项", "复制战绩", false},
+    {Command::kSavePicture, "保存图片菜单项", "保存战绩图片…", false},
+    {Command::kClearHistory, "清除记录菜单项", "清除查询记录", false},
     {Command::kSettings, "设置菜单项", "设置…", true},
 }};
 

@@ -22,6 +22,7 @@
 #include "win/answer.h"
 #include "win/main_window.h"
 #include "win/wide.h"
+#include "win/window_history.h"
 #include "win/window_settings.h"
 
 #ifndef BRENVIK_VERSION
@@ -186,10 +187,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   {
     brenvik::win::MainWindow window(instance, site);
     brenvik::win::WindowSettings settings(window, instance, options.origins, startDemo);
+    // The history is read here, once; "remember = no" in the configuration file turns it off.
+    const brenvik::Environment environment = brenvik::ProcessEnvironment();
+    brenvik::win::WindowHistory history(window, brenvik::DefaultHistoryPath(environment),
+                                        brenvik::RememberConfigured(environment));
+    settings.others = [&history](brenvik::menu::Command command) { history.Run(command); };
     if (!window.Create()) {
       MessageBoxW(nullptr, L"The main window could not be created.", L"Brenvik", MB_OK | MB_ICONERROR);
     } else {
       settings.Install();
+      history.Install();
       window.OnWindowCreated();
       window.Show();
       exitCode = brenvik::win::RunMessageLoop(window);

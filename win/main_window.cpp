@@ -105,6 +105,9 @@ MainWindow::MainWindow(HINSTANCE instance, Site site, DownloadsFactory downloads
   events.queryStarted = [this] { OnQueryStarted(); };
   events.queryFinished = [this] { OnQueryFinished(); };
   events.promoShown = [this] { decodedAhead_.Clear(); };
+  events.queryShown = [this](const QueryRequest& request, const QueryResult& result) {
+    if (queryShown) queryShown(request, result);
+  };
   runner_ = std::make_unique<BackgroundRunner>(
       *this, site_, std::move(downloads), [this](std::function<void()> call) { Post(std::move(call)); },
       std::move(events));
@@ -489,6 +492,7 @@ void MainWindow::DrawServerItem(const DRAWITEMSTRUCT& item) {
 // --- keyboard ---------------------------------------------------------------------------
 
 bool MainWindow::PreTranslate(const MSG& message) {
+  if (keysFirst && keysFirst(message)) return true;
   if (message.message != WM_KEYDOWN || !window_) return false;
   if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
   if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0) return false;

@@ -68,6 +68,11 @@ class MainWindow final : public Form {
   std::function<void(const std::wstring& url)> openPage;
   // Sees the window's messages first (the settings' menus); true when it handled one.
   std::function<bool(UINT message, WPARAM wParam, LPARAM lParam)> extraMessages;
+  // Sees a key message before the window's own look at it (the history's suggestion list
+  // and copy key); true when it took the key.
+  std::function<bool(const MSG& message)> keysFirst;
+  // Called when a query's results have been written (the history and the copied record).
+  std::function<void(const QueryRequest& request, const QueryResult& result)> queryShown;
   // The site of the queries from the next one on (win/window_settings.h).
   void SetSite(Site site) { runner_->SetSite(std::move(site)); }
   [[nodiscard]] const Site& CurrentSite() const { return runner_->CurrentSite(); }

@@ -89,6 +89,9 @@ void WindowSettings::Run(menu::Command command) {
           [this](bool saved) { OnSettingsClosed(saved); });
       if (!dialog_->Open(window_.Dpi())) dialog_.reset();
       return;
+    default:
+      if (others) others(command);
+      return;
   }
 }
 

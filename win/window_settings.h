@@ -43,6 +43,8 @@ class WindowSettings {
   void Install();
   // What the menu entry of `command` does.
   void Run(menu::Command command);
+  // What the entries other than the settings do (the window's record and history).
+  std::function<void(menu::Command command)> others;
   // The settings dialog while it is open (tests).
   [[nodiscard]] SettingsWindow* Dialog() const { return dialog_.get(); }
   // The context menu as shown at a right click; the caller destroys it.

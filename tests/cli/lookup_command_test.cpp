@@ -77,6 +77,29 @@ TEST_F(LookupCommand, FoundIsZeroNotFoundIsOne) {
   EXPECT_EQ(Json(missing)["found"], false);
 }
 
+// --line: one line a player, in the order of the names, the same line the window copies;
+// a player not found or whose page failed says so in its line.
+TEST_F(LookupCommand, LineWritesOneRecordLineAPlayerInTheOrderOfTheNames) {
+  const ProgramRun run = Lookup({"--line", "--server", "电信二", "青石过客R2", "没有这个人", "疾风之影"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.substr(0, run.out.find("疾风之影")),
+            "青石过客R2 祖安(电信二) 30级 战斗力5821(超凡大师) 匹配52.3% 排位48.0% 大乱斗60.8% 近五场:胜负胜胜负\n"
+            "没有这个人 祖安(电信二) 查无此人\n");
+  const std::string last = run.out.substr(run.out.find("疾风之影"));
+  EXPECT_EQ(last.rfind("疾风之影 祖安(电信二) 30级 战斗力7730", 0), 0u) << last;
+  EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
+  EXPECT_EQ(last.back(), '\n');
+
+  const std::string nobody = "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+  const ProgramRun failed = Lookup({"--line", "--stats-origin", nobody, "青石过客R2", "疾风之影"});
+  EXPECT_EQ(failed.exitCode, 3);
+  EXPECT_EQ(failed.out, "青石过客R2 艾欧尼亚(电信一) 查询失败：连接被拒绝\n疾风之影 艾欧尼亚(电信一) 查询失败：连接被拒绝\n");
+  EXPECT_EQ(failed.err.rfind("brenvik-lookup: 青石过客R2 (艾欧尼亚(电信一)): no page from the statistics site " + nobody, 0),
+            0u)
+      << failed.err;
+}
+
 TEST_F(LookupCommand, BadUsageIsTwoWithAMessageAndNoQuery) {
   const std::string origin = ": an origin is http:// or https://, a host and an optional port";
   const struct {
@@ -96,6 +119,7 @@ TEST_F(LookupCommand, BadUsageIsTwoWithAMessageAndNoQuery) {
       {{"--jobs", "\xE2\x80\xAE" "1", "a"}, {}, "brenvik-lookup: --jobs takes a whole number from 1 to 16, not \"\\u202E1\""},
       {{"-x", "a"}, {}, "brenvik-lookup: unknown option -x"},
       {{"--json=yes", "a"}, {}, "brenvik-lookup: --json takes no value"},
+      {{"--line", "--json", "a"}, {}, "brenvik-lookup: --json and --line are two kinds of report: give one"},
       {{"a", "--server"}, {}, "brenvik-lookup: missing value after --server"},
       {{"--server", "电信九十", "a"}, {}, "brenvik-lookup: unknown server \"电信九十\"; the servers are"},
       {{"--server", "祖安", "a"}, {}, "brenvik-lookup: unknown server \"祖安\""},
@@ -499,7 +523,7 @@ TEST_F(LookupCommand, TheConfigurationFileNamesTheSiteAndABadOneIsTwo) {
   const ProgramRun bad = RunProgram(BRENVIK_LOOKUP, {"青石过客R2"}, fromFile);
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_EQ(bad.err, "brenvik-lookup: " + file +
-                         ", line 2: unknown setting \"image_origin\" (the settings are stats-origin, image-origin and demo)\n");
+                         ", line 2: unknown setting \"image_origin\" (the settings are stats-origin, image-origin, demo and remember)\n");
   EXPECT_EQ(bad.out, "");
 }
 

@@ -75,7 +75,7 @@ struct RunnerFixture {
         form, kSite,
         [this](const std::atomic<bool>*) { return HeldDownloads(release, fetchedOn); },
         [this](std::function<void()> call) { gui.Post(std::move(call)); },
-        BackgroundRunner::Events{nullptr, [this] { ++finished; }, [this] { ++promoShown; }});
+        BackgroundRunner::Events{nullptr, [this] { ++finished; }, [this] { ++promoShown; }, nullptr});
   }
 };
 
@@ -155,7 +155,7 @@ TEST(BackgroundRunner, ANewSiteIsAskedFromTheNextQueryOn) {
           return Answer(address);
         });
       },
-      [&](std::function<void()> call) { gui.Post(std::move(call)); }, BackgroundRunner::Events{nullptr, [&] { ++finished; }, nullptr});
+      [&](std::function<void()> call) { gui.Post(std::move(call)); }, BackgroundRunner::Events{nullptr, [&] { ++finished; }, nullptr, nullptr});
   ASSERT_TRUE(runner.StartQuery());
   runner.SetSite(SiteAt("http://other.test:8080", "http://other-img.test"));
   release = true;
@@ -189,7 +189,7 @@ TEST(BackgroundRunner, PicturesReachTheFrontEndOnTheWorkerBeforeTheirWrites) {
   BackgroundRunner runner(
       form, kSite, [](const std::atomic<bool>*) { return std::make_unique<SequentialDownloads>(Answer); },
       [&gui](std::function<void()> call) { gui.Post(std::move(call)); },
-      BackgroundRunner::Events{nullptr, [&] { ++finished; }, [&] { ++promoShown; }});
+      BackgroundRunner::Events{nullptr, [&] { ++finished; }, [&] { ++promoShown; }, nullptr});
   std::mutex mutex;
   std::vector<const Bytes*> decoded;
   int onGuiThread = 0;

@@ -59,6 +59,12 @@ TEST(ParseConfig, ReadsSettingsAroundCommentsBlankLinesAndLineEnds) {
   EXPECT_EQ(read.file.statsOrigin, std::optional<std::string>("http://stats.test:8080/"));
   EXPECT_EQ(read.file.imageOrigin, std::optional<std::string>("https://images.test"));
 
+  EXPECT_TRUE(read.remember);
+  const ConfigRead forget = ParseConfig("demo = yes\nremember = no\n", "brenvik.conf");
+  EXPECT_EQ(forget.error, "");
+  EXPECT_TRUE(forget.demo);
+  EXPECT_FALSE(forget.remember);
+
   const ConfigRead empty = ParseConfig("# nothing set\n\n", "brenvik.conf");
   EXPECT_EQ(empty.error, "");
   EXPECT_FALSE(empty.file.statsOrigin);
@@ -72,8 +78,8 @@ TEST(ParseConfig, EveryKindOfBadLineIsNamedWithItsLineAndNothingIsUsed) {
     std::string error;
   } rows[] = {
       {"# ok\nstats-origin http://s.test\n", "f.conf, line 2: \"stats-origin http://s.test\" is not a setting: a line is name = value, a # comment or blank"},
-      {"stat-origin = http://s.test", "f.conf, line 1: unknown setting \"stat-origin\" (the settings are stats-origin, image-origin and demo)"},
-      {"= http://s.test", "f.conf, line 1: unknown setting \"\" (the settings are stats-origin, image-origin and demo)"},
+      {"stat-origin = http://s.test", "f.conf, line 1: unknown setting \"stat-origin\" (the settings are stats-origin, image-origin, demo and remember)"},
+      {"= http://s.test", "f.conf, line 1: unknown setting \"\" (the settings are stats-origin, image-origin, demo and remember)"},
       {"image-origin = http://i.test\n\nimage-origin =", "f.conf, line 3: image-origin is set again (first on line 1)"},
       {"image-origin =  \r\n", "f.conf, line 1: image-origin has no value"},
       {"stats-origin = http://s.test/playerDetail.php", "f.conf, line 1: bad stats-origin \"http://s.test/playerDetail.php\"" + origin},
@@ -81,6 +87,9 @@ TEST(ParseConfig, EveryKindOfBadLineIsNamedWithItsLineAndNothingIsUsed) {
       {"image-origin = http://i\x01.test", "f.conf, line 1: bad image-origin \"http://i\\x01.test\"" + origin},
       {"demo = yes\ndemo = no", "f.conf, line 2: demo is set again (first on line 1)"},
       {"demo = true", "f.conf, line 1: bad demo \"true\": it is yes or no"},
+      {"remember = no\nremember = no", "f.conf, line 2: remember is set again (first on line 1)"},
+      {"remember = off", "f.conf, line 1: bad remember \"off\": it is yes or no"},
+      {"remember = no\ndemo = maybe", "f.conf, line 2: bad demo \"maybe\": it is yes or no"},
   };
   for (const auto& row : rows) {
     const ConfigRead read = ParseConfig(row.contents, "f.conf");
@@ -88,6 +97,7 @@ TEST(ParseConfig, EveryKindOfBadLineIsNamedWithItsLineAndNothingIsUsed) {
     EXPECT_FALSE(read.file.statsOrigin) << row.error;
     EXPECT_FALSE(read.file.imageOrigin) << row.error;
     EXPECT_FALSE(read.demo) << row.error;
+    EXPECT_TRUE(read.remember) << row.error;
   }
 }
 
