@@ -5,9 +5,12 @@
 #include <cmath>
 
 #include "lookup/form_names.h"
+#include "text/utf8.h"
 
 namespace brenvik::cli {
 namespace {
+
+constexpr double kLongestTimeout = 86400;  // a day
 
 std::optional<long> WholeNumber(const std::string& text) {
   long n = 0;
@@ -17,41 +20,16 @@ std::optional<long> WholeNumber(const std::string& text) {
   return n;
 }
 
-// Seconds as a whole or decimal number above 0, at most a day, in milliseconds (at least 1).
+// Seconds as a whole or decimal number above 0, at most kLongestTimeout, in milliseconds (at least 1).
 std::optional<std::chrono::milliseconds> Seconds(const std::string& text) {
   double seconds = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
-  if (error != std::errc() || stop != end || text.empty() || !(seconds > 0) || seconds > 86400) return std::nullopt;
+  if (error != std::errc() || stop != end || text.empty() || !(seconds > 0) || seconds > kLongestTimeout) return std::nullopt;
   return std::chrono::milliseconds(std::max(1L, std::lround(seconds * 1000)));
 }
 
-bool Blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
-
 }  // namespace
-
-NameList ReadNames(const std::vector<std::string>& given, std::istream& input) {
-  NameList list;
-  bool read = false;
-  for (const std::string& name : given) {
-    if (name != "-") {
-      list.names.push_back(name);
-      continue;
-    }
-    if (read) {
-      list.error = "standard input (-) given twice";
-      return list;
-    }
-    read = true;
-    std::string line;
-    while (std::getline(input, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!Blank(line)) list.names.push_back(line);
-    }
-  }
-  if (list.names.empty()) list.error = "no NAME on standard input";
-  return list;
-}
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
@@ -99,7 +77,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (jobs) {
         const std::optional<long> n = WholeNumber(*jobs);
         if (!n || *n < 1 || *n > static_cast<long>(kMostJobs)) {
-          parsed.error = "--jobs takes a whole number from 1 to " + std::to_string(kMostJobs) + ", not \"" + *jobs + "\"";
+          parsed.error = "--jobs takes a whole number from 1 to " + std::to_string(kMostJobs) + ", not " + QuotedValue(*jobs);
           return parsed;
         }
         options.jobs = static_cast<std::size_t>(*n);
@@ -107,7 +85,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (timeout) {
         const std::optional<std::chrono::milliseconds> limit = Seconds(*timeout);
         if (!limit) {
-          parsed.error = "--timeout takes a number of seconds above 0, such as 10 or 2.5, not \"" + *timeout + "\"";
+          parsed.error = "--timeout takes a number of seconds above 0 and at most " +
+                         std::to_string(static_cast<long>(kLongestTimeout)) + " (a day), such as 10 or 2.5, "
+                         "not " + QuotedValue(*timeout);
           return parsed;
         }
         options.timeout = limit;
@@ -126,7 +106,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       flag = &options.demo;
     }
     if (flag == nullptr) {
-      parsed.error = "unknown option " + option;
+      parsed.error = "unknown option " + EscapeControls(option);
       return parsed;
     }
     if (attached) {
@@ -159,19 +139,33 @@ std::optional<int> FindServer(std::string_view entryOrShortName) {
   return std::nullopt;
 }
 
-std::string HelpText() {
+std::string HelpText(ConfigPlace place) {
+  const bool windows = place == ConfigPlace::kWindows;
   std::string text =
       "Usage: brenvik-lookup [options] NAME...\n"
       "Looks players up on the game's statistics site the way the brenvik window does, and\n"
-      "writes what the window shows: one labelled line per thing, or one JSON object.\n"
-      "NAME and ENTRY are read as UTF-8; the output is UTF-8. A NAME of - reads the names\n"
-      "from standard input, one a line (blank lines are skipped).\n"
+      "writes what the window shows: one labelled line per thing, or one JSON object.\n";
+  text += windows ? "NAME and ENTRY are read from the command line as UTF-16, whatever the code page.\n"
+                    "In a console the output shows as the console's own text; to a file or a pipe, UTF-8.\n"
+                  : "NAME and ENTRY are read as UTF-8. Output to a file or a pipe is UTF-8.\n";
+  text +=
+      "A NAME of - reads the names from standard input, one a line (blank lines are\n"
+      "skipped), as they are needed: a run of any length holds only the players under way\n"
+      "and a few ahead. Standard input and the configuration file may be UTF-8, with or\n"
+      "without a byte-order mark, or UTF-16 with one";
+  text += windows ? "; what is not UTF-8 is read in the system's\n"
+                    "ANSI code page (GBK on a Chinese system).\n"
+                  : ".\n";
+  text +=
       "\n"
       "With several names, the players are looked up side by side and their reports come in\n"
       "the order of the names, each as soon as it and those before it are done: as text, each\n"
       "begins with a line naming the player and the server, and a blank line comes between\n"
-      "two; as JSON, one object a line (JSON Lines). Every name is checked before anything is\n"
-      "sent.\n"
+      "two; as JSON, one object a line (JSON Lines), as for any names from standard input.\n"
+      "Every name given, and those standard input holds when the run begins (up to 64), is\n"
+      "checked before anything is sent; a bad line read later, a line longer than a name can\n"
+      "be or an input that cannot be read stops the run there (exit status 2), and so does a\n"
+      "failed write (4): no lookup starts after it, those under way are given up.\n"
       "\n"
       "Options:\n"
       "  -h, --help            Show this help.\n"
@@ -204,12 +198,15 @@ std::string HelpText() {
       "  BRENVIK_STATS_ORIGIN  The statistics site's origin when --stats-origin is not given.\n"
       "  BRENVIK_IMAGE_ORIGIN  The image server's origin when --image-origin is not given.\n"
       "\n"
-      "Configuration file:\n"
-      "  $XDG_CONFIG_HOME/brenvik/brenvik.conf (~/.config/brenvik/brenvik.conf when\n"
-      "  XDG_CONFIG_HOME is not set), read when neither option nor variable gives an\n"
-      "  origin; shared with the brenvik window. Lines \"stats-origin = URL\" and\n"
-      "  \"image-origin = URL\", # comments and blank lines. With no option, variable or\n"
-      "  file, the sample site on http://127.0.0.1:" +
+      "Configuration file:\n";
+  text += windows ? "  %APPDATA%\\Brenvik\\brenvik.conf, read when neither option nor variable gives an\n"
+                  : "  $XDG_CONFIG_HOME/brenvik/brenvik.conf (~/.config/brenvik/brenvik.conf when\n"
+                    "  XDG_CONFIG_HOME is not set), read when neither option nor variable gives an\n";
+  text +=
+      "  origin; shared with the brenvik window. A regular file of at most 64 KiB:\n"
+      "  lines \"stats-origin = URL\" and \"image-origin = URL\", # comments and blank\n"
+      "  lines. With no option, variable or file, the sample site on\n"
+      "  http://127.0.0.1:" +
       std::to_string(kSampleSitePort) +
       " (try --demo).\n"
       "\n"
@@ -217,10 +214,11 @@ std::string HelpText() {
       "  0  every player was found\n"
       "  1  a player was not found, and every page was downloaded\n"
       "  2  bad usage: an unknown option or server, a bad origin, a bad configuration\n"
-      "     file, no NAME or a bad one (nothing is sent)\n"
+      "     file, no NAME or a bad one (nothing is sent), or standard input could not\n"
+      "     be read\n"
       "  3  a detail page could not be downloaded: no answer, a broken or empty one, a\n"
       "     server error (status 500 or more), or over --timeout\n"
-      "  4  standard output could not be written\n";
+      "  4  standard output could not be written, or is closed\n";
   return text;
 }
 

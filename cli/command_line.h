@@ -8,12 +8,12 @@
 
 #include <chrono>
 #include <cstddef>
-#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lookup/config_file.h"
 #include "lookup/site.h"
 
 namespace brenvik::cli {
@@ -41,20 +41,12 @@ struct ParsedCommandLine {
 // `arguments` without the program's name.
 [[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The names to look up: `given` with each "-" replaced by the lines of `input` (one name a
-// line, its line end CR LF or LF; lines of only spaces and tabs skipped), as they are: the
-// caller checks each (CheckName). An error for "-" twice or no name at all.
-struct NameList {
-  std::vector<std::string> names;
-  std::string error;
-};
-[[nodiscard]] NameList ReadNames(const std::vector<std::string>& given, std::istream& input);
-
 // The index in the server list of an entry ("祖安(电信二)") or of the entry with that short
 // name ("电信二"), both UTF-8; nothing for any other text.
 [[nodiscard]] std::optional<int> FindServer(std::string_view entryOrShortName);
 
-// The --help text.
-[[nodiscard]] std::string HelpText();
+// The --help text for the platform whose configuration file is at `place`: the file's place,
+// how the command line and the input are read.
+[[nodiscard]] std::string HelpText(ConfigPlace place = kThisPlatformConfig);
 
 }  // namespace brenvik::cli

@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
+#include <string>
+
 #include "cli/console.h"
 
 namespace brenvik::cli {
@@ -38,6 +41,27 @@ std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/) {
   for (int i = 1; i < count; ++i) out.push_back(Utf8(wide[i]));
   LocalFree(wide);
   return out;
+}
+
+bool OpenStandardStreams() {
+  // A program started without a standard output has no handle for it (or an invalid one).
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  return out == nullptr || out == INVALID_HANDLE_VALUE;
+}
+
+bool OutputReaderGone() { return false; }  // the next write tells
+
+long ReadStandardInput(char* buffer, std::size_t size, std::string& error) {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (in == nullptr || in == INVALID_HANDLE_VALUE) return 0;  // none: an empty input
+  DWORD got = 0;
+  if (ReadFile(in, buffer, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20)), &got, nullptr)) {
+    return static_cast<long>(got);
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;  // the writer has gone
+  error = "Windows error " + std::to_string(code);
+  return -1;
 }
 
 bool WriteText(std::FILE* to, std::string_view text) {

@@ -1,24 +1,29 @@
 // brenvik-lookup: the window's query from a terminal or a script, on the Qt-free core.
 // See HelpText() in cli/command_line.cpp for the options and the exit status.
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <iostream>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/console.h"
+#include "cli/input_lines.h"
 #include "cli/lookup_form.h"
-#include "cli/lookup_many.h"
 #include "cli/report.h"
 #include "lookup/config_file.h"
-#include "lookup/name_check.h"
 #include "lookup/downloads.h"
 #include "lookup/form_names.h"
+#include "lookup/lookup_many.h"
+#include "lookup/name_check.h"
 #include "lookup/query_stages.h"
 #include "text/codepage.h"
+#include "text/utf8.h"
 #include "demo/sample_site.h"
 
 #ifndef BRENVIK_VERSION
@@ -27,9 +32,15 @@
 
 namespace {
 
+using namespace brenvik;
+using cli::InputLines;
+
 constexpr int kBadUsage = 2;
 constexpr int kNoPage = 3;
 constexpr int kOutputFailed = 4;
+
+// A bad name's message quotes at most this many of its characters.
+constexpr std::size_t kNameQuoted = 40;
 
 // Set once a write or flush of standard output fails (a full disk, a closed pipe): the
 // program then ends with kOutputFailed whatever it found.
@@ -37,16 +48,120 @@ int outputError = 0;
 
 void Say(std::FILE* to, const std::string& text) {
   errno = 0;
-  if (!brenvik::cli::WriteText(to, text) && to == stdout && outputError == 0) outputError = errno != 0 ? errno : EIO;
+  if (!cli::WriteText(to, text) && to == stdout && outputError == 0) outputError = errno != 0 ? errno : EIO;
+}
+
+// `text` with its control characters and the bytes that are not UTF-8 escaped
+// (EscapeControls) but its line feeds: whatever part of a message came from a page, a file or
+// an argument cannot drive the terminal.
+std::string Safe(std::string_view text) {
+  std::string out;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    out += EscapeControls(text.substr(start, end - start));
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
 }
 
 int Fail(int code, const std::string& message) {
-  Say(stderr, "brenvik-lookup: " + message + "\n");
+  Say(stderr, Safe("brenvik-lookup: " + message) + "\n");
   return code;
 }
 
+std::string TooLong() { return NameProblem{.fault = NameFault::kTooLong}.English(); }
+
+// The names in their order: those given before "-", the lines of standard input, those given
+// after it. The given names and the lines read ahead before the run are checked by the
+// caller; a line read later is checked as it is pulled, and a bad one, a line too long or a
+// read error ends the run (the cancel flag is set; Error() says why).
+class NameSource final : public RequestSource {
+ public:
+  NameSource(std::deque<std::string> checked, InputLines* input, std::deque<std::string> after, std::size_t place,
+             const Site& site, int server, std::atomic<bool>& cancel)
+      : checked_(std::move(checked)),
+        input_(input),
+        after_(std::move(after)),
+        place_(place),
+        site_(site),
+        server_(server),
+        serverEntry_(Utf8ToAnsi(names::kServerEntries[static_cast<std::size_t>(server)])),
+        cancel_(cancel) {}
+
+  Pulled Next(std::chrono::milliseconds wait) override {
+    if (!error_.empty()) return {};
+    // A reader that has gone (| head -1) ends the run before the next write would tell.
+    if (cli::OutputReaderGone()) {
+      outputError = EPIPE;
+      cancel_.store(true);
+      return {};
+    }
+    if (checked_.empty() && input_ != nullptr) {
+      const std::optional<InputLines::Item> item = input_->Next(wait);
+      if (!item) return {State::kNotYet, {}};
+      switch (item->kind) {
+        case InputLines::Item::Kind::kLine:
+          ++place_;
+          if (const std::optional<NameProblem> problem = CheckName(item->text, site_, serverEntry_)) {
+            return Stop(BadName(place_, item->text, problem->English()));
+          }
+          checked_.push_back(item->text);
+          break;
+        case InputLines::Item::Kind::kTooLong: return Stop(BadName(place_ + 1, item->text, TooLong()));
+        case InputLines::Item::Kind::kFailed: return Stop("standard input could not be read: " + item->text);
+        case InputLines::Item::Kind::kEnded:
+          input_ = nullptr;
+          checked_ = std::move(after_);
+          break;
+      }
+    }
+    if (checked_.empty()) return {};
+    cli::LookupForm form(Utf8ToAnsi(checked_.front()), server_);
+    checked_.pop_front();
+    Pulled pulled{State::kRequest, BeginQuery(form, site_)};
+    unreported_.push_back(pulled.request);
+    ++pulled_;
+    return pulled;
+  }
+
+  // The oldest request pulled and not yet reported: the one the next outcome is of.
+  QueryRequest TakeOldest() {
+    QueryRequest oldest = std::move(unreported_.front());
+    unreported_.pop_front();
+    return oldest;
+  }
+
+  [[nodiscard]] const std::string& Error() const { return error_; }
+  [[nodiscard]] std::size_t Count() const { return pulled_; }
+
+  // "bad NAME 3 \"...\": problem"
+  static std::string BadName(std::size_t place, std::string_view name, const std::string& problem) {
+    return "bad NAME " + (place > 0 ? std::to_string(place) + " " : "") + QuotedValue(name, kNameQuoted) + ": " +
+           problem;
+  }
+
+ private:
+  RequestSource::Pulled Stop(std::string error) {
+    error_ = std::move(error);
+    cancel_.store(true);
+    return {};
+  }
+
+  std::deque<std::string> checked_;
+  InputLines* input_;
+  std::deque<std::string> after_;
+  std::size_t place_;  // the place among all names of the last line read
+  const Site& site_;
+  int server_;
+  Text serverEntry_;
+  std::atomic<bool>& cancel_;
+  std::deque<QueryRequest> unreported_;
+  std::size_t pulled_ = 0;
+  std::string error_;
+};
+
 int Run(int argc, char** argv) {
-  using namespace brenvik;
   const cli::ParsedCommandLine parsed = cli::ParseCommandLine(cli::ProgramArguments(argc, argv));
   if (!parsed.options) return Fail(kBadUsage, parsed.error + " (see brenvik-lookup --help)");
   const cli::LookupOptions& options = *parsed.options;
@@ -63,15 +178,26 @@ int Run(int argc, char** argv) {
   if (options.server) {
     const std::optional<int> found = cli::FindServer(*options.server);
     if (!found) {
-      std::string message = "unknown server \"" + *options.server + "\"; the servers are (entry or short name):";
+      std::string message = "unknown server " + QuotedValue(*options.server) + "; the servers are (entry or short name):";
       for (std::string_view entry : names::kServerEntries) message += "\n  " + std::string(entry);
       return Fail(kBadUsage, message);
     }
     server = *found;
   }
 
-  const cli::NameList nameList = cli::ReadNames(options.names, std::cin);
-  if (!nameList.error.empty()) return Fail(kBadUsage, nameList.error);
+  // The names given before "-" and after it.
+  std::deque<std::string> before;
+  std::deque<std::string> after;
+  bool dash = false;
+  for (const std::string& name : options.names) {
+    if (name == "-") {
+      if (dash) return Fail(kBadUsage, "standard input (-) given twice");
+      dash = true;
+    } else {
+      (dash ? after : before).push_back(name);
+    }
+  }
+  const bool several = dash || options.names.size() > 1;
 
   brenvik::demo::SampleSite demoSite;
   Site site;
@@ -88,44 +214,87 @@ int Run(int argc, char** argv) {
     site = *choice.site;
   }
 
-  // Every name is checked before anything is sent: one line for each bad one.
-  const std::vector<std::string>& given = nameList.names;
-  const Text serverEntry = Utf8ToAnsi(names::kServerEntries[server]);
-  bool badName = false;
-  for (std::size_t i = 0; i < given.size(); ++i) {
-    if (const std::optional<NameProblem> problem = CheckName(given[i], site, serverEntry)) {
-      const std::string which = given.size() > 1 ? std::to_string(i + 1) + " " : "";
-      Fail(kBadUsage, "bad NAME " + which + QuotedValue(given[i]) + ": " + problem->English());
-      badName = true;
+  // The names given and the lines standard input holds ahead are checked before anything is
+  // sent: one line for each bad one.
+  const Text serverEntry = Utf8ToAnsi(names::kServerEntries[static_cast<std::size_t>(server)]);
+  bool bad = false;
+  std::size_t place = 0;
+  const auto check = [&](const std::string& name) {
+    ++place;
+    if (const std::optional<NameProblem> problem = CheckName(name, site, serverEntry)) {
+      Fail(kBadUsage, NameSource::BadName(several ? place : 0, name, problem->English()));
+      bad = true;
+    }
+  };
+  for (const std::string& name : before) check(name);
+  std::unique_ptr<cli::InputLines> input;
+  std::deque<std::string> readAhead = std::move(before);
+  bool inputEnded = !dash;
+  if (dash) {
+    input = std::make_unique<cli::InputLines>(cli::ReadStandardInput, kLongestName);
+    for (cli::InputLines::Item& item : input->TakeReadAhead()) {
+      switch (item.kind) {
+        case cli::InputLines::Item::Kind::kLine:
+          check(item.text);
+          readAhead.push_back(std::move(item.text));
+          break;
+        case cli::InputLines::Item::Kind::kTooLong:
+          Fail(kBadUsage, NameSource::BadName(place + 1, item.text, TooLong()));
+          bad = true;
+          break;
+        case cli::InputLines::Item::Kind::kFailed:
+          Fail(kBadUsage, "standard input could not be read: " + item.text);
+          bad = true;
+          break;
+        case cli::InputLines::Item::Kind::kEnded: inputEnded = true; break;
+      }
     }
   }
-  if (badName) return kBadUsage;
-
-  std::vector<cli::LookupForm> forms;
-  std::vector<QueryRequest> requests;
-  forms.reserve(given.size());
-  for (const std::string& name : given) {
-    forms.emplace_back(Utf8ToAnsi(name), server);
-    requests.push_back(BeginQuery(forms.back(), site));
+  const std::size_t readPlace = place;
+  for (const std::string& name : after) check(name);
+  if (bad) return kBadUsage;
+  if (inputEnded && readAhead.empty() && after.empty()) return Fail(kBadUsage, "no NAME on standard input");
+  if (inputEnded) {
+    input.reset();
+    for (std::string& name : after) readAhead.push_back(std::move(name));
+    after.clear();
   }
 
-  cli::ReportWriter writer(options.json, requests.size() > 1);
-  NetworkDownloads downloads;
-  cli::LookupMany(requests, site, downloads, {.jobs = options.jobs, .timeout = options.timeout},
-                  [&](std::size_t index, cli::LookupOutcome&& outcome) {
-                    ShowQuery(forms[index], outcome.result);
-                    const cli::WrittenReport report = writer.Write(forms[index], requests[index], outcome.result);
-                    Say(stdout, report.out);
-                    if (!report.err.empty()) Say(stderr, report.err);
-                  });
+  // A failed write or a bad line read later stops everything at once.
+  std::atomic<bool> stop{false};
+  NameSource source(std::move(readAhead), input.get(), std::move(after), readPlace, site, server, stop);
+  cli::ReportWriter writer(options.json, several);
+  NetworkDownloads downloads(&stop);
+  LookupMany(source, site, downloads, {.jobs = options.jobs, .timeout = options.timeout, .cancel = &stop},
+             [&](std::size_t, LookupOutcome&& outcome) {
+               const QueryRequest request = source.TakeOldest();
+               cli::LookupForm form(request.playerName, server);
+               (void)BeginQuery(form, site);
+               if (!options.json) cli::EscapeControlBytes(outcome.result.page);
+               ShowQuery(form, outcome.result);
+               const cli::WrittenReport report = writer.Write(form, request, outcome.result);
+               Say(stdout, report.out);
+               if (outputError != 0) {
+                 stop.store(true);
+                 return;
+               }
+               if (!report.err.empty()) Say(stderr, Safe(report.err));
+             });
+  if (outputError != 0) return kOutputFailed;
+  if (!source.Error().empty()) return Fail(kBadUsage, source.Error());
+  if (source.Count() == 0) return Fail(kBadUsage, "no NAME on standard input");
   return writer.ExitCode();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before libcurl or the sample site open anything.
+  if (brenvik::cli::OpenStandardStreams()) return Fail(kOutputFailed, "standard output is closed");
   const int code = Run(argc, argv);
   if (outputError == 0 && std::fflush(stdout) != 0) outputError = errno != 0 ? errno : EIO;
+  // A closed pipe (a reader such as head that has had enough) ends the run without a word.
+  if (outputError == EPIPE) return kOutputFailed;
   if (outputError != 0) {
     return Fail(kOutputFailed, std::string("standard output could not be written: ") + std::strerror(outputError));
   }

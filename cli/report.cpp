@@ -1,10 +1,12 @@
 #include "cli/report.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "lookup/form_names.h"
 #include "lookup/texts.h"
 #include "text/codepage.h"
+#include "text/utf8.h"
 
 namespace brenvik::cli {
 namespace {
@@ -31,7 +33,7 @@ void AddCaption(std::string& out, const LookupForm& form, std::string_view label
   if (!caption) return;
   for (const std::string& line : Lines(Utf8(*caption))) {
     out += heading;
-    out += line;
+    out += EscapeControls(line);
     out += '\n';
   }
 }
@@ -52,6 +54,26 @@ std::string TextReport(const LookupForm& form, const QueryResult& result) {
     AddCaption(out, form, names::kResultLabels[game], "第" + std::to_string(game + 1) + "场：");
   }
   return out;
+}
+
+void EscapeControlBytes(PageValues& page) {
+  const auto escape = [](Text& value) {
+    if (std::none_of(value.begin(), value.end(), [](char c) { return (c >= 0 && c < 0x20 && c != '\t') || c == 0x7F; })) {
+      return;
+    }
+    Text out;
+    for (const char c : value) {
+      if ((c >= 0 && c < 0x20 && c != '\t') || c == 0x7F) {
+        out += EscapeControls(std::string_view(&c, 1));
+      } else {
+        out += c;
+      }
+    }
+    value = std::move(out);
+  };
+  for (Text* value : {&page.avatarUrl, &page.level, &page.likes, &page.combatPower, &page.powerTitle}) escape(*value);
+  for (Text& value : page.heroNames) escape(value);
+  for (Text& value : page.cells) escape(value);
 }
 
 nlohmann::ordered_json JsonReport(const QueryRequest& request, const QueryResult& result) {
@@ -106,7 +128,8 @@ nlohmann::ordered_json JsonReport(const QueryRequest& request, const QueryResult
 }
 
 std::string FailureLine(const QueryResult& result) {
-  std::string line = "no page from the statistics site " + result.statsOrigin + ": " + result.pageDownload.reason;
+  std::string line =
+      "no page from the statistics site " + result.statsOrigin + ": " + EscapeControls(result.pageDownload.reason);
   if (result.statsOriginDefault) {
     line += " (no site is configured: try --demo, or set --stats-origin, BRENVIK_STATS_ORIGIN or stats-origin in the "
             "configuration file)";
@@ -129,12 +152,12 @@ WrittenReport ReportWriter::Write(const LookupForm& form, const QueryRequest& re
   } else {
     if (several_) {
       report.out = first_ ? "" : "\n";
-      report.out += "玩家：" + Utf8(request.playerName) + "  服务器：" + Utf8(request.serverEntry) + "\n";
+      report.out += EscapeControls("玩家：" + Utf8(request.playerName) + "  服务器：" + Utf8(request.serverEntry)) + "\n";
     }
     if (!failed) {
       report.out += TextReport(form, result);
     } else if (several_) {
-      report.out += "失败：" + result.pageDownload.reason + "\n";
+      report.out += "失败：" + EscapeControls(result.pageDownload.reason) + "\n";
     }
   }
   first_ = false;

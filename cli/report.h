@@ -14,8 +14,15 @@ namespace brenvik::cli {
 // One line per thing the window shows, in this order: the status line, the profile (level,
 // likes and combat power; the most-played heroes) or the not-found message, the combat-power
 // title, the statistics of the three modes, and the five game lines or the no-data message.
-// Captions the query did not write are left out; the empty lines of a caption too.
+// Captions the query did not write are left out; the empty lines of a caption too. Every
+// control character but the tab is shown escaped (EscapeControls).
 [[nodiscard]] std::string TextReport(const LookupForm& form, const QueryResult& result);
+
+// The page's values with their control bytes but the tab written as escapes ("\x0D"), before
+// the captions are made of them for a text report: so that a value cannot break its line or
+// forge another (a line of the report is a line of a caption). GBK: the second byte of a
+// character is never below 0x40, so every byte below 0x20 is one of its own.
+void EscapeControlBytes(PageValues& page);
 
 // {"name", "server", "address", "found", "status", "profile", "statistics", "games",
 //  "gamesNote"}: "profile" is null when the player was not found; "statistics" is there when
@@ -43,7 +50,7 @@ struct WrittenReport {
 // object as JSON and the FailureLine on standard error. With several: each text report
 // begins with a line naming the player and the server, a blank line between two, and each
 // JSON object takes one line; a page that could not be downloaded gives its heading and the
-// reason as text, the failure object as JSON, and the FailureLine after the player's name and
+// reason as text (escaped as the text report is), the failure object as JSON, and the FailureLine after the player's name and
 // server on standard error.
 class ReportWriter {
  public:

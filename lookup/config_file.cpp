@@ -5,6 +5,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "text/codepage.h"
+#include "text/utf8.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace brenvik {
 namespace {
 
@@ -97,36 +106,74 @@ ConfigRead ParseConfig(std::string_view contents, std::string_view path) {
 }
 
 ConfigRead ReadConfig(const std::string& path) {
+  const auto failed = [&](const std::string& problem) { return ConfigRead{{}, path + ": " + problem}; };
+  const std::string tooLarge =
+      "larger than " + std::to_string(kLargestConfigFile / 1024) + " KiB, not a configuration file";
+  std::string contents(kLargestConfigFile + 1, '\0');
+  std::size_t size = 0;
+#ifdef _WIN32
   std::error_code status;
   const std::filesystem::file_status file = std::filesystem::status(path, status);
   if (file.type() == std::filesystem::file_type::not_found) return {};
-  if (status) return ConfigRead{{}, path + ": cannot be read: " + status.message()};
-  if (std::filesystem::is_directory(file)) return ConfigRead{{}, path + ": a directory, not a file"};
+  if (status) return failed("cannot be read: " + status.message());
+  if (std::filesystem::is_directory(file)) return failed("a directory, not a file");
+  if (!std::filesystem::is_regular_file(file)) return failed("not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const int error = errno;
-    return ConfigRead{{}, path + ": cannot be read" + (error != 0 ? std::string(": ") + std::strerror(error) : "")};
+    return failed("cannot be read" + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
   }
-  std::string contents(kLargestConfigFile + 1, '\0');
   in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
-  if (in.bad()) {
-    return ConfigRead{{}, path + ": cannot be read"};
+  if (in.bad()) return failed("cannot be read");
+  size = static_cast<std::size_t>(in.gcount());
+#else
+  // Opened without waiting (a FIFO or a device would block the open or the read for ever),
+  // then looked at through the descriptor, so that what is read is what was looked at.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) return {};
+    return failed(std::string("cannot be read: ") + std::strerror(error));
   }
-  contents.resize(static_cast<std::size_t>(in.gcount()));
-  if (contents.size() > kLargestConfigFile) {
-    return ConfigRead{{}, path + ": larger than " + std::to_string(kLargestConfigFile / 1024) + " KiB, not a configuration file"};
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat file {};
+  if (fstat(fd, &file) != 0) return failed(std::string("cannot be read: ") + std::strerror(errno));
+  if (S_ISDIR(file.st_mode)) return failed("a directory, not a file");
+  if (S_ISFIFO(file.st_mode)) return failed("a FIFO, not a file");
+  if (!S_ISREG(file.st_mode)) return failed("not a regular file");
+  if (static_cast<unsigned long long>(file.st_size) > kLargestConfigFile) return failed(tooLarge);
+  // A file that grows while it is read is cut at one byte past the limit.
+  while (size < contents.size()) {
+    const ssize_t got = read(fd, contents.data() + size, contents.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return failed(std::string("cannot be read: ") + std::strerror(errno));
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
   }
-  return ParseConfig(contents, path);
+#endif
+  contents.resize(size);
+  if (contents.size() > kLargestConfigFile) return failed(tooLarge);
+  // As Windows' editors save it too: UTF-16 with its mark ("Unicode"), or the ANSI code page.
+  return ParseConfig(LocalTextToUtf8(ToUtf8(contents)), path);
 }
 
 SiteChoice ChooseConfiguredSite(const OriginOptions& options, const Environment& environment) {
+  // Read only for an origin that neither its option nor its variable gives.
+  const auto given = [&](const std::optional<std::string>& option, const char* variable) {
+    return option.has_value() || Set(environment, variable) != nullptr;
+  };
   OriginOptions file;
   bool demo = false;
-  if (const std::optional<std::string> path = DefaultConfigPath(environment)) {
-    ConfigRead read = ReadConfig(*path);
-    if (!read.error.empty()) return SiteChoice{std::nullopt, read.error, true};
-    file = std::move(read.file);
-    demo = read.demo;
+  if (!given(options.statsOrigin, kStatsOriginVariable) || !given(options.imageOrigin, kImageOriginVariable)) {
+    if (const std::optional<std::string> path = DefaultConfigPath(environment)) {
+      ConfigRead read = ReadConfig(*path);
+      if (!read.error.empty()) return SiteChoice{std::nullopt, read.error, true};
+      file = std::move(read.file);
+      demo = read.demo;
+    }
   }
   SiteChoice choice = ChooseSite(options, environment, file);
   const char* statsVariable = environment(kStatsOriginVariable);

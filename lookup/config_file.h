@@ -56,17 +56,19 @@ struct ConfigRead {
 
 // `contents` read as the file at `path` (the path only names it in messages).
 [[nodiscard]] ConfigRead ParseConfig(std::string_view contents, std::string_view path);
-// The file at `path`. A file that does not exist is an empty one; one that exists and cannot
-// be read, or is larger than kLargestConfigFile, is an error.
+// The file at `path`, read as UTF-8 with or without a byte-order mark, UTF-16 with one, or on
+// Windows, where it is not UTF-8, the ANSI code page (LocalTextToUtf8). A file that does not exist is an empty one; one that exists and cannot
+// be read, is not a regular file (a directory, a FIFO, a device: refused at once, never
+// waited on), or is larger than kLargestConfigFile, is an error.
 [[nodiscard]] ConfigRead ReadConfig(const std::string& path);
 
 inline constexpr std::size_t kLargestConfigFile = 64 * 1024;
 
-// ChooseSite with the file at DefaultConfigPath(environment) read first, as both programs
-// choose their site. A bad file is an error (with `badFile` set) even where an option or a
-// variable would have hidden its value. A file that says "demo = yes" sets `demo` unless an
-// option or a variable names the statistics site: the caller then runs the sample site and
-// asks it instead of `site`.
+// ChooseSite with the file at DefaultConfigPath(environment), as both programs choose their
+// site. The file is read only when an option or a variable leaves an origin to it; then a bad
+// file is an error (with `badFile` set), even where an option or a variable hides one of its
+// values. A file that says "demo = yes" sets `demo` unless an option or a variable names the
+// statistics site: the caller then runs the sample site and asks it instead of `site`.
 [[nodiscard]] SiteChoice ChooseConfiguredSite(const OriginOptions& options, const Environment& environment);
 
 }  // namespace brenvik

@@ -1,9 +1,11 @@
 #include "lookup/site.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "net/address_rule.h"
+#include "text/utf8.h"
 
 namespace brenvik {
 namespace {
@@ -17,26 +19,36 @@ bool IsLabelChar(char c) {
 constexpr std::size_t kHostNameLimit = 253;
 constexpr std::size_t kLabelLimit = 63;
 
-// Dot-separated labels of 1 to 63 characters, 253 in all; when every label is a number, an
-// IPv4 address in dotted-quad form (a name cannot be all digits, and "1.2.3" would be read
-// as an address by some resolvers and as a name by others).
+// Whether a label reads as a number to an address parser: decimal digits, or "0x" and
+// hexadecimal digits ("0x7f000001" is 127.0.0.1 to libcurl and to browsers).
+bool IsNumberLabel(std::string_view label) {
+  if (label.size() >= 2 && label[0] == '0' && (label[1] == 'x' || label[1] == 'X')) {
+    return std::all_of(label.begin() + 2, label.end(), [](char c) {
+      return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+  }
+  return !label.empty() && std::all_of(label.begin(), label.end(), IsDigit);
+}
+
+// Dot-separated labels of 1 to 63 characters, 253 in all; when the last label is a number
+// (IsNumberLabel), an IPv4 address in dotted-quad form: a name cannot end in one, and
+// "1.2.3", "127.1" or "0x7f000001" would be read as an address by some resolvers and as a
+// name by others.
 bool IsHostName(std::string_view host) {
   if (host.empty() || host.size() > kHostNameLimit) return false;
   std::size_t label = 0;
-  bool numeric = true;
   for (const char c : host) {
     if (c == '.') {
       if (label == 0) return false;
       label = 0;
     } else if (IsLabelChar(c)) {
       if (++label > kLabelLimit) return false;
-      if (!IsDigit(c)) numeric = false;
     } else {
       return false;
     }
   }
   if (label == 0) return false;
-  return !numeric || IsIpv4Address(host);
+  return !IsNumberLabel(host.substr(host.size() - label)) || IsIpv4Address(host);
 }
 
 // "[...]" holding an IPv6 address (no zone).
@@ -84,20 +96,22 @@ std::optional<Text> ChooseOrigin(const std::optional<std::string>& option, const
 
 }  // namespace
 
-std::string QuotedValue(std::string_view value) {
+std::string QuotedValue(std::string_view value, std::size_t most) {
   std::string out = "\"";
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else if (c == '"' || c == '\\') {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < value.size(); ++characters) {
+    if (characters == most) return out + "\"...";
+    const auto next = NextCodePoint(value, at);
+    const std::size_t length = next ? next->second : 1;
+    if (next && next->first == '\t') {
+      out += "\\x09";  // on one line of a message, the tab too
+    } else if (next && (next->first == '"' || next->first == '\\')) {
       out += '\\';
-      out += c;
+      out += value[at];
     } else {
-      out += c;
+      out += EscapeControls(value.substr(at, length));
     }
+    at += length;
   }
   return out + "\"";
 }

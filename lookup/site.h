@@ -41,7 +41,7 @@ inline constexpr const char* kImageOriginVariable = "BRENVIK_IMAGE_ORIGIN";
 // An origin is "http://" or "https://" (in any letter case), a host and an optional port, and
 // nothing after it but an optional final "/". The host is a name (letters, digits, "-" and "_"
 // in dot-separated labels of at most 63, 253 in all), an IPv4 address in dotted-quad form (a
-// host of numbers only must be one) or a valid IPv6 address in brackets; the port is 1 to
+// host whose last label is a number, decimal or "0x" hexadecimal, must be one) or a valid IPv6 address in brackets; the port is 1 to
 // 65535. What passes can be sent as it is, so a bad origin is refused before any request. Gives the origin with the scheme in lower case and without the final "/", or
 // nothing when `text` is not an origin.
 // Example: ParseOrigin("HTTP://Stats.Test:8080/") == "http://Stats.Test:8080";
@@ -67,9 +67,12 @@ struct SiteChoice {
   bool demo = false;     // the configuration file chose the sample site (ChooseConfiguredSite)
 };
 
-// `value` in double quotes, control bytes, the quote and the backslash escaped, so that a
-// message that shows it stays on one line whatever it holds. Example: QuotedValue("a\nb") == "\"a\\x0Ab\"".
-[[nodiscard]] std::string QuotedValue(std::string_view value);
+// `value` in double quotes, its control characters (IsControlCharacter, the tab included),
+// the bytes that are not UTF-8, the quote and the backslash escaped, so that a message that
+// shows it stays on one line whatever it holds and cannot drive a terminal. At most the first
+// `most` characters of it: a longer value is cut there, "..." after its closing quote.
+// Example: QuotedValue("a\nb") == "\"a\\x0Ab\"", QuotedValue("abcdef", 3) == "\"abc\"...".
+[[nodiscard]] std::string QuotedValue(std::string_view value, std::size_t most = std::string_view::npos);
 
 // Each origin from its option, else from its environment variable (an empty variable counts
 // as not set), else from the configuration file's setting (`file`), else DefaultOrigin();

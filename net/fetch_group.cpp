@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,10 @@ struct FetchGroup::State {
   };
   const std::atomic<bool>* cancel = nullptr;
   std::unique_ptr<CURLM, MultiDeleter> multi;
-  std::vector<Slot> slots;
+  // The downloads not yet taken or abandoned: a long run of many downloads holds only those.
+  std::unordered_map<Ticket, Slot> slots;
+  std::unordered_map<CURL*, Ticket> active;  // the handles libcurl still runs
+  Ticket nextTicket = 0;
 
   [[nodiscard]] bool Cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
 
@@ -39,26 +43,28 @@ struct FetchGroup::State {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
       if (message->msg != CURLMSG_DONE) continue;
-      for (Slot& slot : slots) {
-        if (slot.transfer && slot.transfer->Handle() == message->easy_handle) {
-          curl_multi_remove_handle(multi.get(), message->easy_handle);
-          slot.done = true;
-          slot.code = message->data.result;
-          any = true;
-          break;
-        }
-      }
+      const auto found = active.find(message->easy_handle);
+      if (found == active.end()) continue;
+      Slot& slot = slots.at(found->second);
+      active.erase(found);
+      curl_multi_remove_handle(multi.get(), message->easy_handle);
+      slot.done = true;
+      slot.code = message->data.result;
+      any = true;
     }
     return any;
   }
 
   void Drop(Slot& slot) {
-    if (slot.transfer && !slot.done) curl_multi_remove_handle(multi.get(), slot.transfer->Handle());
+    if (slot.transfer && !slot.done) {
+      curl_multi_remove_handle(multi.get(), slot.transfer->Handle());
+      active.erase(slot.transfer->Handle());
+    }
     slot.done = true;
   }
 
   void DropAll() {
-    for (Slot& slot : slots) Drop(slot);
+    for (auto& [ticket, slot] : slots) Drop(slot);
   }
 };
 
@@ -85,16 +91,19 @@ FetchGroup::Ticket FetchGroup::Start(const Text& address, const FetchOptions& op
       slot.done = true;
     }
   }
-  s.slots.push_back(std::move(slot));
-  return s.slots.size() - 1;
+  const Ticket ticket = s.nextTicket++;
+  if (slot.transfer) s.active.emplace(slot.transfer->Handle(), ticket);
+  s.slots.emplace(ticket, std::move(slot));
+  return ticket;
 }
 
 Bytes FetchGroup::Take(Ticket ticket) { return TakeResult(ticket).body; }
 
 FetchResult FetchGroup::TakeResult(Ticket ticket) {
   State& s = *state_;
-  if (ticket >= s.slots.size()) return detail::Transfer::NotSent({});
-  State::Slot& slot = s.slots[ticket];
+  const auto found = s.slots.find(ticket);
+  if (found == s.slots.end()) return detail::Transfer::NotSent({});
+  State::Slot& slot = found->second;
   while (!slot.done) {
     if (s.Cancelled()) {
       s.Drop(slot);
@@ -112,14 +121,19 @@ FetchResult FetchGroup::TakeResult(Ticket ticket) {
       break;
     }
   }
-  if (!slot.transfer) return detail::Transfer::NotSent(std::exchange(slot.address, {}));
+  if (!slot.transfer) {
+    FetchResult result = detail::Transfer::NotSent(slot.address);
+    s.slots.erase(found);
+    return result;
+  }
   FetchResult result = slot.transfer->TakeResult(slot.code);
-  slot.transfer.reset();
+  s.slots.erase(found);
   return result;
 }
 
 bool FetchGroup::Done(Ticket ticket) const {
-  return ticket >= state_->slots.size() || state_->slots[ticket].done;
+  const auto found = state_->slots.find(ticket);
+  return found == state_->slots.end() || found->second.done;
 }
 
 void FetchGroup::Wait(std::chrono::milliseconds limit) {
@@ -149,9 +163,10 @@ void FetchGroup::Wait(std::chrono::milliseconds limit) {
 
 void FetchGroup::Abandon(Ticket ticket) {
   State& s = *state_;
-  if (ticket >= s.slots.size()) return;
-  s.Drop(s.slots[ticket]);
-  s.slots[ticket].transfer.reset();
+  const auto found = s.slots.find(ticket);
+  if (found == s.slots.end()) return;
+  s.Drop(found->second);
+  s.slots.erase(found);
 }
 
 }  // namespace brenvik

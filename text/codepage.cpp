@@ -6,6 +6,7 @@
 #include "text/codepage_detail.h"
 #include "text/codepage_platform.h"
 #include "text/gbk_bytes.h"
+#include "text/utf8.h"
 
 namespace brenvik {
 namespace {
@@ -173,5 +174,11 @@ Bytes GbkToUtf16(const Text& text) {
 }
 
 Text Utf16ToGbk(const Bytes& data) { return detail::U16ToGbk(UnitsOf(data)); }
+
+std::string LocalTextToUtf8(std::string_view text) {
+  if (IsUtf8(text)) return std::string(text);
+  const std::optional<std::u16string> units = codepage::DecodeSystemAnsi(text);
+  return units ? codepage::EncodeUtf8(*units) : std::string(text);
+}
 
 }  // namespace brenvik

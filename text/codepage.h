@@ -33,4 +33,10 @@ inline constexpr int kCodePageUtf8 = 65001;
 // A8 A6); every other character stays as it is (U+F92C -> FD 9C, not the unified C0 C9).
 [[nodiscard]] Text Utf16ToGbk(const Bytes& data);
 
+// Text a user's own tools wrote (a names file, the configuration file), as UTF-8: on Windows,
+// bytes that are not well-formed UTF-8 are read in the system's ANSI code page (GBK on a
+// Chinese system, what its editors save by default); everything else, and everything on
+// Linux, stays as it is (so ill-formed UTF-8 is still refused where it is checked).
+[[nodiscard]] std::string LocalTextToUtf8(std::string_view text);
+
 }  // namespace brenvik

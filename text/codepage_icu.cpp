@@ -159,6 +159,8 @@ std::u16string ComposeMarks(std::u16string_view units) {
 
 std::u16string DecodeGbk(std::string_view bytes) { return Decode(bytes, kCodePageGbk, nullptr); }
 
+std::optional<std::u16string> DecodeSystemAnsi(std::string_view) { return std::nullopt; }
+
 std::u16string DecodeUtf8(std::string_view bytes, std::int32_t* substitutions) {
   return Decode(bytes, kCodePageUtf8, substitutions);
 }

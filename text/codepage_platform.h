@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,8 @@ namespace brenvik::codepage {
 // marks that decompose (U+0344) stay as they are, and marks are never reordered. Hangul
 // jamo are letters, not marks, and stay apart.
 [[nodiscard]] std::u16string ComposeMarks(std::u16string_view units);
+// The UTF-16 units of bytes in the system's ANSI code page (Windows' CP_ACP: GBK on a Chinese
+// system); nothing on a platform that has none (Linux, where text is UTF-8).
+[[nodiscard]] std::optional<std::u16string> DecodeSystemAnsi(std::string_view bytes);
 
 }  // namespace brenvik::codepage

@@ -168,6 +168,8 @@ std::u16string DecodeGbk(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::u16string> DecodeSystemAnsi(std::string_view bytes) { return ToUnits(bytes, CP_ACP, 0); }
+
 std::u16string DecodeUtf8(std::string_view bytes, std::int32_t* substitutions) {
   if (substitutions != nullptr) *substitutions = 0;
   if (bytes.empty()) return {};

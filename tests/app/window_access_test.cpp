@@ -166,6 +166,8 @@ class WindowAccessTest : public QObject {
         {"   ", "\r\n\r\n    请输入召唤师名称！"},
         {"青石\xF0\x9F\x98\x80", "\r\n\r\n    召唤师名称含有无法查询的字符 U+1F600！"},
         {"김치", "\r\n\r\n    召唤师名称含有无法查询的字符 U+AE40！"},
+        {"青石\x1b[2J", "\r\n\r\n    召唤师名称含有控制字符 U+001B！"},
+        {"\xE2\x80\xAE" "2R客过石青", "\r\n\r\n    召唤师名称含有控制字符 U+202E！"},
     };
     for (const auto& row : rows) {
       Find<QLineEdit>("编辑框1")->setText(U(row.typed));

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "lookup/config_file.h"
 #include "lookup/site.h"
 #include "net/page_fetch.h"
 #include "tests/cli/program_run.h"
@@ -61,6 +63,10 @@ class LookupCommand : public ::testing::Test {
 
 brenvik::demo::SampleSite* LookupCommand::site_ = nullptr;
 
+std::size_t CodePointCount(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
 TEST_F(LookupCommand, FoundIsZeroNotFoundIsOne) {
   const ProgramRun found = Lookup({"青石过客R2"});
   EXPECT_EQ(found.exitCode, 0) << found.err;
@@ -82,8 +88,12 @@ TEST_F(LookupCommand, BadUsageIsTwoWithAMessageAndNoQuery) {
       {{"--jobs", "17", "a"}, {}, "brenvik-lookup: --jobs takes a whole number from 1 to 16, not \"17\""},
       {{"--jobs=two", "a"}, {}, "brenvik-lookup: --jobs takes a whole number from 1 to 16, not \"two\""},
       {{"--timeout", "0", "a"}, {}, "brenvik-lookup: --timeout takes a number of seconds above 0"},
+      {{"--timeout", "86401", "a"}, {}, "brenvik-lookup: --timeout takes a number of seconds above 0 and at most 86400 (a day)"},
       {{"--timeout=-1", "a"}, {}, "brenvik-lookup: --timeout takes a number of seconds above 0"},
       {{"--bogus", "a"}, {}, "brenvik-lookup: unknown option --bogus"},
+      {{"--\x1b]0;x\x07", "a"}, {}, "brenvik-lookup: unknown option --\\x1B]0;x\\x07"},
+      {{"--server", "\x1b[2J", "a"}, {}, "brenvik-lookup: unknown server \"\\x1B[2J\";"},
+      {{"--jobs", "\xE2\x80\xAE" "1", "a"}, {}, "brenvik-lookup: --jobs takes a whole number from 1 to 16, not \"\\u202E1\""},
       {{"-x", "a"}, {}, "brenvik-lookup: unknown option -x"},
       {{"--json=yes", "a"}, {}, "brenvik-lookup: --json takes no value"},
       {{"a", "--server"}, {}, "brenvik-lookup: missing value after --server"},
@@ -106,7 +116,8 @@ TEST_F(LookupCommand, BadUsageIsTwoWithAMessageAndNoQuery) {
 }
 
 TEST_F(LookupCommand, OriginsThatCannotBeSentAreUsageErrors) {
-  const std::vector<std::string> origins = {"http://[:::]:1", "http://" + std::string(300, 'h'), "http://999.1.1.1:8080"};
+  const std::vector<std::string> origins = {"http://[:::]:1", "http://" + std::string(300, 'h'), "http://999.1.1.1:8080",
+                                            "http://0x7f000001"};
   for (const std::string& origin : origins) {
     const ProgramRun run = Lookup({"--stats-origin", origin, "a"});
     EXPECT_EQ(run.exitCode, 2) << origin;
@@ -190,6 +201,11 @@ TEST_F(LookupCommand, EveryNameCheckIsTwoAndSendsNothing) {
       {"青石\xF0\x9F\x98\x80", "U+1F600 \xF0\x9F\x98\x80 has no GBK form"},
       {"김치", "U+AE40 김 has no GBK form"},
       {longName, "too long: its address would be longer than the 2047 bytes a request may have"},
+      {"a\x1b[2Jb", "a control character, U+001B"},
+      {"a\nb", "a control character, U+000A"},
+      {"a\tb", "a control character, U+0009"},
+      {"del\x7f", "a control character, U+007F"},
+      {"\xE2\x80\xAE" "2R客过石青", "a control character, U+202E"},
   };
   for (const auto& row : rows) {
 #ifdef _WIN32
@@ -199,7 +215,8 @@ TEST_F(LookupCommand, EveryNameCheckIsTwoAndSendsNothing) {
     const ProgramRun run = Lookup({"--stats-origin", watch.Url(""), "--", row.name});
     EXPECT_EQ(run.exitCode, 2) << row.problem;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "brenvik-lookup: bad NAME " + QuotedValue(row.name) + ": " + row.problem + "\n");
+    // At most the first 40 characters of the name are quoted.
+    EXPECT_EQ(run.err, "brenvik-lookup: bad NAME " + QuotedValue(row.name, 40) + ": " + row.problem + "\n");
   }
   EXPECT_EQ(watch.ConnectionCount(), 0);
   // Spaces around a name are kept and sent, as the window sends them; a name just short of
@@ -511,6 +528,23 @@ TEST_F(LookupCommand, HelpAndVersion) {
   EXPECT_NE(help.out.find("\n  艾欧尼亚(电信一), 祖安(电信二), 诺克萨斯(电信三), 班德尔城(电信四),\n"), std::string::npos)
       << help.out;
   EXPECT_NE(help.out.find(", 教育网专区(教育一)\n"), std::string::npos) << help.out;
+  // The help of the platform it runs on: where its file is, how its command line is read.
+  EXPECT_EQ(help.out, cli::HelpText());
+  const std::string linux = cli::HelpText(ConfigPlace::kXdg);
+  const std::string windows = cli::HelpText(ConfigPlace::kWindows);
+  EXPECT_NE(linux.find("\n  $XDG_CONFIG_HOME/brenvik/brenvik.conf (~/.config/brenvik/brenvik.conf when\n"), std::string::npos);
+  EXPECT_EQ(linux.find("APPDATA"), std::string::npos);
+  EXPECT_NE(linux.find("NAME and ENTRY are read as UTF-8."), std::string::npos);
+  EXPECT_NE(windows.find("\n  %APPDATA%\\Brenvik\\brenvik.conf, read when"), std::string::npos);
+  EXPECT_EQ(windows.find("XDG"), std::string::npos);
+  EXPECT_NE(windows.find("read from the command line as UTF-16"), std::string::npos);
+  EXPECT_NE(windows.find("ANSI code page"), std::string::npos);
+  for (const std::string* text : {&linux, &windows}) {
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(CodePointCount(line), 88u) << line;  // no line longer than the others
+    }
+  }
   const ProgramRun version = RunProgram(BRENVIK_LOOKUP, {"-v"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "brenvik-lookup " BRENVIK_VERSION "\n");
@@ -534,6 +568,149 @@ TEST(LookupCommandHostile, EndlessPicturesEndWithinTheMemoryBound) {
   if (!brenvik::testing::kSanitized) {  // a sanitizer holds freed memory back
     EXPECT_LE(run.peakResidentKib * 1024, 200'000'000L);
   }
+}
+#endif
+
+#ifndef _WIN32
+// brenvik-lookup at the end of a shell command line: "$0" is the program, "$@" its arguments.
+ProgramRun Shell(const std::string& command, const std::vector<std::string>& arguments, const std::string& origin) {
+  std::vector<std::string> shell = {"-c", command, BRENVIK_LOOKUP};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  return RunProgram("/bin/sh", shell,
+                    {{"BRENVIK_STATS_ORIGIN", origin}, {"BRENVIK_IMAGE_ORIGIN", origin}, {"HOME", std::nullopt},
+                     {testing::kConfigHomeVariable, std::nullopt}},
+                    std::chrono::seconds(60));
+}
+
+// What a caller may pipe in: each row's standard input, what the run says and which names
+// it looked up (in order; with `upTo`, a first part of them).
+TEST_F(LookupCommand, HostileStandardInput) {
+  testing::LoopbackServer stats(StatsSite(site_->Origin()));
+  std::string seventy;
+  for (int i = 1; i <= 70; ++i) seventy += "nobody" + std::to_string(i) + "\\n";
+  std::vector<std::string> seventyNames;
+  for (int i = 1; i <= 70; ++i) seventyNames.push_back("nobody" + std::to_string(i));
+  const std::string tooLong = ": too long: its address would be longer than the 2047 bytes a request may have\n";
+  const struct {
+    const char* what;
+    std::string input;  // a shell command whose output is piped in, or a redirection
+    int exitCode;
+    std::string err;
+    std::vector<std::string> names;
+    bool upTo = false;
+  } rows[] = {
+      {"a byte-order mark first", "printf '\\357\\273\\277青石过客R2\\r\\nnobody\\n' |", 1, "", {"青石过客R2", "nobody"}},
+      {"one name is a JSON line of its own", "printf 'nobody' |", 1, "", {"nobody"}},
+      {"UTF-16 LE with its mark", "printf '\\377\\376n\\000o\\000b\\000o\\000d\\000y\\000\\r\\000\\n\\000R\\0002\\000' |", 1, "",
+       {"nobody", "R2"}},
+      {"GBK is not UTF-8 on Linux", "printf '\\307\\340\\312\\257\\n' |", 2,
+       "brenvik-lookup: bad NAME 1 \"\\xC7\\xE0\xCA\xAF\": not UTF-8 (byte 1)\n", {}},  // CA AF is U+02AF
+      {"a 10 MB line", "head -c 10000000 /dev/zero 2>/dev/null | tr '\\0' a 2>/dev/null |", 2,
+       "brenvik-lookup: bad NAME 1 \"" + std::string(40, 'a') + "\"..." + tooLong, {}},
+      {"a long line after a good one", "{ echo nobody; head -c 700 /dev/zero | tr '\\0' b; } |", 2,
+       "brenvik-lookup: bad NAME 2 \"" + std::string(40, 'b') + "\"..." + tooLong, {}},
+      {"a read error", "</", 2, "brenvik-lookup: standard input could not be read: Is a directory\n", {}},
+      {"standard input closed", "<&-", 2, "brenvik-lookup: no NAME on standard input\n", {}},
+      {"an escape in a name", "printf 'ok\\na\\033]0;x\\007b\\n' |", 2,
+       "brenvik-lookup: bad NAME 2 \"a\\x1B]0;x\\x07b\": a control character, U+001B\n", {}},
+      // Past the lines read ahead, a bad one stops the run where it is: what was written stays.
+      {"a bad name after 70", "printf '" + seventy + "bad\\033\\nlater\\n' |", 2,
+       "brenvik-lookup: bad NAME 71 \"bad\\x1B\": a control character, U+001B\n", seventyNames, true},
+  };
+  for (const auto& row : rows) {
+    const int before = stats.ConnectionCount();
+    const std::string command = row.input.back() == '|' ? row.input + " \"$0\" --json -" : "\"$0\" --json - " + row.input;
+    const ProgramRun run = Shell(command, {}, stats.Url(""));
+    EXPECT_EQ(run.exitCode, row.exitCode) << row.what << ": " << run.err;
+    EXPECT_EQ(run.err, row.err) << row.what;
+    std::vector<std::string> names;
+    for (const std::string& line : [&] {
+           std::vector<std::string> lines;
+           std::istringstream in(run.out);
+           for (std::string l; std::getline(in, l);) lines.push_back(l);
+           return lines;
+         }()) {
+      const auto json = nlohmann::json::parse(line, nullptr, false);
+      ASSERT_TRUE(json.is_object()) << row.what << ": " << line;
+      names.push_back(json["name"]);
+    }
+    const int sent = stats.ConnectionCount() - before;
+    if (row.upTo) {
+      ASSERT_LE(names.size(), row.names.size()) << row.what;
+      EXPECT_TRUE(std::equal(names.begin(), names.end(), row.names.begin())) << row.what << ": " << run.out;
+      EXPECT_LE(sent, 2 * 70) << row.what;  // two requests a missing player; none for "later"
+    } else {
+      EXPECT_EQ(names, row.names) << row.what << ": " << run.out;
+      if (names.empty()) {
+        EXPECT_EQ(sent, 0) << row.what;
+      }
+    }
+    if (std::string(row.what) == "a 10 MB line" && !testing::kSanitized) {
+      EXPECT_LT(run.peakResidentKib, 60 * 1024) << "the line was held whole";
+    }
+  }
+}
+
+// A broken pipe, a full disk, a closed output: the run stops at the first failed write, the
+// lookups under way are given up and no other starts.
+TEST_F(LookupCommand, TheFirstFailedWriteEndsTheRun) {
+  testing::LoopbackServer stats(StatsSite(site_->Origin()));
+  const struct {
+    const char* what;
+    std::string command;
+    std::string err;
+    int mostSent;  // connections, at two a missing player
+  } rows[] = {
+      // Quietly: the reader has had what it wanted. The lookup's own exit code is printed.
+      {"a pipe closed after one line",
+       "seq -f nobody%g 300 | { \"$0\" --json --jobs 16 -; echo \"exit $?\" >&2; } | head -n 1 >/dev/null", "exit 4\n",
+       2 * (16 + 64 + 16)},
+      {"a full disk", "seq -f nobody%g 200 | \"$0\" - >/dev/full",
+       "brenvik-lookup: standard output could not be written: No space left on device\n", 2 * (4 + 64 + 4)},
+      {"standard output closed", "seq -f nobody%g 20 | \"$0\" - >&-", "brenvik-lookup: standard output is closed\n", 0},
+  };
+  for (const auto& row : rows) {
+    const int before = stats.ConnectionCount();
+    const ProgramRun run = Shell(row.command, {}, stats.Url(""));
+    EXPECT_EQ(run.err, row.err) << row.what;
+    if (std::string(row.what) != "a pipe closed after one line") {
+      EXPECT_EQ(run.exitCode, 4) << row.what;
+    }
+    EXPECT_LE(stats.ConnectionCount() - before, row.mostSent) << row.what;
+  }
+}
+
+// A page's values holding escape sequences and line breaks: the text report shows them
+// escaped, so that neither the terminal nor a reader of the report is fooled; JSON keeps them.
+TEST_F(LookupCommand, APageCannotDriveTheTerminalOrForgeALine) {
+  testing::LoopbackServer stats([origin = site_->Origin()](const std::string& head, int fd) {
+    if (head.rfind("GET /playerDetail.php?", 0) != 0) {
+      testing::SendAnswer(fd, 200, {{"Content-Type", "image/gif"}}, "GIF89a-picture");
+      return;
+    }
+    std::string page = demo::DetailPage("电信一", RequestedPlayer(head), origin);
+    const auto replace = [&](const std::string& from, const std::string& to) {
+      for (std::size_t at = page.find(from); at != std::string::npos; at = page.find(from, at + to.size())) {
+        page.replace(at, from.size(), to);
+      }
+    };
+    replace("超凡大师", "超凡%1B]0;pwned%07大师");                      // the window title
+    replace("疾风剑客", "疾风%0D%0A玩家：forged  服务器：x%1B[2J");  // a heading, a cleared screen
+    testing::SendAnswer(fd, 200, {{"Content-Type", "text/html; charset=utf-8"}}, page);
+  });
+  const ProgramRun text = Lookup({"--stats-origin", stats.Url(""), "青石过客R2", "nobody"});
+  EXPECT_EQ(text.exitCode, 1) << text.err;
+  for (const char c : text.out) {
+    const auto byte = static_cast<unsigned char>(c);
+    ASSERT_TRUE(byte >= 0x20 || c == '\n') << "control byte " << int{byte} << " in\n" << text.out;
+  }
+  EXPECT_NE(text.out.find("称号：超凡\\x1B]0;pwned\\x07大师\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("疾风\\x0D\\x0A玩家：forged  服务器：x\\x1B[2J"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("\n玩家：forged"), std::string::npos) << text.out;
+
+  const ProgramRun json = Lookup({"--json", "--stats-origin", stats.Url(""), "青石过客R2"});
+  EXPECT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(Json(json)["profile"]["powerTitle"], "超凡\x1b]0;pwned\x07大师");
 }
 #endif
 

@@ -2,11 +2,16 @@
 // line, and its place between the environment and the default.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "lookup/config_file.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include "tests/support/temp_directory.h"
 
 namespace brenvik {
@@ -118,6 +123,38 @@ TEST_F(ConfigDirectory, ReadConfigTakesAMissingFileAsEmptyAndRefusesWhatCannotBe
   EXPECT_EQ(good.file.statsOrigin, std::optional<std::string>("http://s.test"));
 }
 
+TEST_F(ConfigDirectory, ReadConfigReadsTheEncodingsAWindowsEditorSaves) {
+  // "# 镜像\r\nstats-origin = http://s.test\r\n" in each form.
+  const auto utf16 = [](bool little) {
+    const std::u16string text = u"# \u955C\u50CF\r\nstats-origin = http://s.test\r\n";
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+      const char high = static_cast<char>(unit >> 8);
+      const char low = static_cast<char>(unit & 0xFF);
+      bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } rows[] = {
+      {"UTF-8", "# 镜像\r\nstats-origin = http://s.test\r\n"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF# 镜像\r\nstats-origin = http://s.test\r\n"},
+      {"UTF-16 LE with its mark", utf16(true)},
+      {"UTF-16 BE with its mark", utf16(false)},
+  };
+  for (const auto& row : rows) {
+    Write(row.bytes);
+    const ConfigRead read = ReadConfig(File());
+    EXPECT_EQ(read.error, "") << row.what;
+    EXPECT_EQ(read.file.statsOrigin, std::optional<std::string>("http://s.test")) << row.what;
+  }
+  // A bad line of a UTF-16 file is quoted as text, not as its bytes.
+  Write("\xFF\xFE" + std::string("x\0=\0", 4));
+  EXPECT_EQ(ReadConfig(File()).error, File() + ", line 1: unknown setting \"x\" (the settings are stats-origin and image-origin)");
+}
+
 TEST_F(ConfigDirectory, ChooseConfiguredSiteReadsTheFileBelowTheEnvironment) {
   Write("stats-origin = http://s.file/\nimage-origin = http://i.file\n");
   const SiteChoice choice = ChooseConfiguredSite({}, With({{"BRENVIK_IMAGE_ORIGIN", "http://i.env"}}));
@@ -142,19 +179,53 @@ TEST_F(ConfigDirectory, TheFilesDemoIsChosenUnlessTheStatisticsSiteIsNamedAbove)
   EXPECT_TRUE(off.site->statsOriginDefault);
 }
 
-TEST_F(ConfigDirectory, ABadFileIsAnErrorEvenWhereOptionsWouldHideIt) {
+TEST_F(ConfigDirectory, TheFileIsReadOnlyForAnOriginLeftToItAndThenABadOneIsAnError) {
   Write("stats-origin = http://s.file\nimage-origin = ftp://i.file\n");
-  const SiteChoice choice =
-      ChooseConfiguredSite({.statsOrigin = "http://s.opt", .imageOrigin = "http://i.opt"}, With({}));
-  EXPECT_FALSE(choice.site);
-  EXPECT_TRUE(choice.badFile);
-  EXPECT_EQ(choice.error, File() + ", line 2: bad image-origin \"ftp://i.file\": an origin is http:// or https://, "
-                                   "a host and an optional port");
+  const std::string bad = File() + ", line 2: bad image-origin \"ftp://i.file\": an origin is http:// or https://, "
+                                   "a host and an optional port";
+  const struct {
+    const char* what;
+    OriginOptions options;
+    std::map<std::string, std::string> env;
+    bool read;
+  } rows[] = {
+      {"both options", {.statsOrigin = "http://s.opt", .imageOrigin = "http://i.opt"}, {}, false},
+      {"an option and a variable", {.statsOrigin = "http://s.opt"}, {{"BRENVIK_IMAGE_ORIGIN", "http://i.env"}}, false},
+      {"both variables", {}, {{"BRENVIK_STATS_ORIGIN", "http://s.env"}, {"BRENVIK_IMAGE_ORIGIN", "http://i.env"}}, false},
+      {"one option: the other is left to the file", {.statsOrigin = "http://s.opt"}, {}, true},
+      {"an empty variable counts as none", {.statsOrigin = "http://s.opt"}, {{"BRENVIK_IMAGE_ORIGIN", ""}}, true},
+  };
+  for (const auto& row : rows) {
+    const SiteChoice choice = ChooseConfiguredSite(row.options, With(row.env));
+    EXPECT_EQ(choice.site.has_value(), !row.read) << row.what;
+    EXPECT_EQ(choice.badFile, row.read) << row.what;
+    EXPECT_EQ(choice.error, row.read ? bad : "") << row.what;
+  }
 
   const SiteChoice badOption = ChooseConfiguredSite({.statsOrigin = "nonsense"}, Env({{"HOME", directory_.Path().string()}}));
   EXPECT_FALSE(badOption.site);
   EXPECT_FALSE(badOption.badFile);
 }
+
+#ifndef _WIN32
+TEST_F(ConfigDirectory, WhatIsNoRegularFileIsRefusedAtOnceNeverWaitedOn) {
+  std::filesystem::create_directories(directory_.Path() / "brenvik");
+  // A FIFO with no writer would block an open for reading, and one with a writer that never
+  // writes would block the read.
+  ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReadConfig(File()).error, File() + ": a FIFO, not a file");
+  EXPECT_EQ(ChooseConfiguredSite({}, With({})).error, File() + ": a FIFO, not a file");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(ReadConfig("/dev/null").error, "/dev/null: not a regular file");
+  std::filesystem::remove(File());
+  // A symbolic link to a regular file is that file.
+  Write("stats-origin = http://s.test\n");
+  std::filesystem::rename(File(), File() + ".real");
+  std::filesystem::create_symlink(File() + ".real", File());
+  EXPECT_EQ(ReadConfig(File()).file.statsOrigin, std::optional<std::string>("http://s.test"));
+}
+#endif
 
 }  // namespace
 }  // namespace brenvik

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lookup/site.h"
+#include "text/utf8.h"
 
 namespace brenvik {
 namespace {
@@ -93,6 +94,14 @@ TEST(ParseOrigin, HostsAreCheckedWhole) {
       {"01.2.3.4", false},
       {"8080", false},
       {"1.2.3.x", true},  // a name
+      {"127.1", false},
+      {"0x7f000001", false},  // hexadecimal: 127.0.0.1 to libcurl
+      {"0X7F.0.0.1", false},
+      {"127.0.0.0x1", false},
+      {"stats.0x", false},
+      {"stats.123", false},
+      {"0xab.test", true},
+      {"0x.test", true},
       {"[fe80::1]", true},
       {"[1:2:3:4:5:6:7:8]", true},
       {"[::ffff:10.0.0.1]", true},
@@ -187,6 +196,37 @@ TEST(ChooseSite, ABadValueIsNamedWithWhereItCameFrom) {
     EXPECT_FALSE(choice.site) << row.error;
     EXPECT_EQ(choice.error, row.error);
   }
+}
+
+// What a page or a user may put in a value that a terminal would take as a command: the
+// escape of a report line (EscapeControls, tab kept) and of a quoted value in a message
+// (QuotedValue, tab, quote and backslash escaped too).
+TEST(EscapeControls, NothingATerminalTakesAsACommandGetsThrough) {
+  const struct {
+    std::string value;
+    std::string escaped;
+    std::string quoted;
+  } rows[] = {
+      {"青石 R2", "青石 R2", "\"青石 R2\""},
+      {"a\x1b[2Jb", "a\\x1B[2Jb", "\"a\\x1B[2Jb\""},                               // ESC: clear the screen
+      {"\x1b]0;title\x07", "\\x1B]0;title\\x07", "\"\\x1B]0;title\\x07\""},     // OSC: the window title
+      {"a\r\n玩家：x", "a\\x0D\\x0A玩家：x", "\"a\\x0D\\x0A玩家：x\""},           // a forged line
+      {"a\tb", "a\tb", "\"a\\x09b\""},
+      {"del\x7f", "del\\x7F", "\"del\\x7F\""},
+      {"c1\xC2\x9B", "c1\\u009B", "\"c1\\u009B\""},                                // CSI as one C1 character
+      {"abc\xE2\x80\xAE", "abc\\u202E", "\"abc\\u202E\""},                        // right-to-left override
+      {"\xE2\x81\xA6x\xE2\x80\x8F", "\\u2066x\\u200F", "\"\\u2066x\\u200F\""},
+      {"ab\xFF\xC0", "ab\\xFF\\xC0", "\"ab\\xFF\\xC0\""},                       // not UTF-8
+      {"say \"hi\" \\", "say \"hi\" \\", "\"say \\\"hi\\\" \\\\\""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(EscapeControls(row.value), row.escaped) << row.value;
+    EXPECT_EQ(QuotedValue(row.value), row.quoted) << row.value;
+  }
+  // A long value is cut at a number of characters, never inside one.
+  EXPECT_EQ(QuotedValue("青石过客R2", 3), "\"青石过\"...");
+  EXPECT_EQ(QuotedValue("abc", 3), "\"abc\"");
+  EXPECT_EQ(QuotedValue(std::string(10'000'000, 'a'), 40), "\"" + std::string(40, 'a') + "\"...");
 }
 
 }  // namespace

@@ -9,17 +9,27 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
+#include <charconv>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "lookup/site.h"
 #include "demo/sample_site.h"
 
 namespace {
 
-int Flag(int argc, char** argv, const std::string& name, int fallback) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (argv[i] == name) return std::atoi(argv[i + 1]);
+// The whole number after `name`, `fallback` when `name` is not given, -1 when what follows it
+// is not a whole number from 0 to `most` (or nothing follows it).
+int Flag(int argc, char** argv, const std::string& name, int fallback, int most) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] != name) continue;
+    if (i + 1 == argc) return -1;
+    const std::string_view text = argv[i + 1];
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > most) return -1;
+    return value;
   }
   return fallback;
 }
@@ -27,10 +37,10 @@ int Flag(int argc, char** argv, const std::string& name, int fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int port = Flag(argc, argv, "--port", brenvik::kSampleSitePort);
-  const int latencyMs = Flag(argc, argv, "--latency-ms", 0);
+  const int port = Flag(argc, argv, "--port", brenvik::kSampleSitePort, 65535);
+  const int latencyMs = Flag(argc, argv, "--latency-ms", 0, 600'000);
   if (port < 0 || port > 65535 || latencyMs < 0) {
-    std::fprintf(stderr, "usage: brenvik-sample-site [--port 0-65535] [--latency-ms N>=0]\n");
+    std::fprintf(stderr, "usage: brenvik-sample-site [--port 0-65535] [--latency-ms 0-600000]\n");
     return 2;
   }
 #ifndef _WIN32

@@ -1,16 +1,18 @@
-#include "cli/lookup_many.h"
+#include "lookup/lookup_many.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
-namespace brenvik::cli {
+namespace brenvik {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the transport is let run at most before the queries are looked at again, when no
-// time limit comes sooner.
+// How long the transport is let run at most before the queries and the source are looked at
+// again, when no time limit comes sooner; also how long the source may wait for a request
+// when nothing is under way.
 constexpr std::chrono::milliseconds kLongestWait{50};
 
 // What a query given up at its time limit counts as: a page that could not be downloaded.
@@ -31,21 +33,47 @@ struct Running {
 
 }  // namespace
 
-void LookupMany(const std::vector<QueryRequest>& requests, const Site& site, Downloads& downloads,
-                const LookupLimits& limits, const OutcomeSink& sink) {
+RequestSource::Pulled RequestList::Next(std::chrono::milliseconds) {
+  if (next_ >= requests_.size()) return {};
+  Pulled pulled{State::kRequest, std::move(requests_[next_])};
+  requests_[next_] = {};
+  ++next_;
+  return pulled;
+}
+
+void LookupMany(RequestSource& source, const Site& site, Downloads& downloads, const LookupLimits& limits,
+                const OutcomeSink& sink) {
   const std::size_t jobs = std::max<std::size_t>(1, limits.jobs);
+  const std::size_t window = std::max<std::size_t>(1, limits.reorderWindow);
+  const auto cancelled = [&] { return limits.cancel != nullptr && limits.cancel->load(std::memory_order_relaxed); };
   std::vector<Running> running;
   std::map<std::size_t, LookupOutcome> held;  // done, waiting for one before them
-  std::size_t next = 0;                       // the next request to start
+  std::size_t next = 0;                       // the place of the next request pulled
   std::size_t handedOut = 0;
+  bool sourceEnded = false;
 
-  while (handedOut < requests.size()) {
-    while (running.size() < jobs && next < requests.size()) {
-      Running r{next, std::make_unique<QueryFetch>(requests[next], site, downloads), std::nullopt};
+  const auto stop = [&] {
+    for (Running& r : running) r.fetch->Abandon();
+    running.clear();
+    held.clear();
+  };
+
+  for (;;) {
+    while (!sourceEnded && !cancelled() && running.size() < jobs && held.size() < window) {
+      // Wait for the source only when there is nothing else to do.
+      const auto wait = running.empty() ? kLongestWait : std::chrono::milliseconds(0);
+      RequestSource::Pulled pulled = source.Next(wait);
+      if (pulled.state == RequestSource::State::kNotYet) break;
+      if (pulled.state == RequestSource::State::kEnded) {
+        sourceEnded = true;
+        break;
+      }
+      Running r{next++, std::make_unique<QueryFetch>(pulled.request, site, downloads), std::nullopt};
       if (limits.timeout) r.deadline = Clock::now() + *limits.timeout;
       running.push_back(std::move(r));
-      ++next;
     }
+    if (cancelled()) return stop();
+    if (sourceEnded && running.empty() && held.empty()) return;
 
     bool ended = false;
     const Clock::time_point now = Clock::now();
@@ -64,9 +92,11 @@ void LookupMany(const std::vector<QueryRequest>& requests, const Site& site, Dow
     }
 
     for (auto it = held.begin(); it != held.end() && it->first == handedOut; it = held.erase(it)) {
+      if (cancelled()) return stop();
       sink(it->first, std::move(it->second));
       ++handedOut;
     }
+    if (cancelled()) return stop();
     if (ended || running.empty()) continue;
 
     Clock::duration wait = kLongestWait;
@@ -77,4 +107,4 @@ void LookupMany(const std::vector<QueryRequest>& requests, const Site& site, Dow
   }
 }
 
-}  // namespace brenvik::cli
+}  // namespace brenvik

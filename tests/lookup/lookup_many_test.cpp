@@ -1,16 +1,16 @@
 // Several queries over one Downloads: results in the order of the requests, each as soon as it
 // and all before it are done; never more than `jobs` under way; no query waits on a download
 // that is not ready; each query asks for exactly what it asks for alone; the time limit.
-#include "cli/lookup_many.h"
+#include "lookup/lookup_many.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
 
-#include "cli/lookup_form.h"
 #include "text/codepage.h"
 #include "demo/pages.h"
 
@@ -68,26 +68,29 @@ class ScriptedDownloads final : public Downloads {
   std::vector<int> readyAt_;
 };
 
+QueryRequest Request(const std::string& name, const Site& site) {
+  const Text server = Utf8ToAnsi("艾欧尼亚(电信一)");
+  return QueryRequest{Utf8ToAnsi(name), server, DetailPageAddress(site, Utf8ToAnsi(name), server)};
+}
+
 std::vector<QueryRequest> Requests(const std::vector<std::string>& names, const Site& site) {
   std::vector<QueryRequest> requests;
-  for (const std::string& name : names) {
-    cli::LookupForm form(Utf8ToAnsi(name), 0);
-    requests.push_back(BeginQuery(form, site));
-  }
+  for (const std::string& name : names) requests.push_back(Request(name, site));
   return requests;
 }
 
 struct Handed {
   std::size_t index;
   int waits;  // how many times the transport had waited when it was handed out
-  cli::LookupOutcome outcome;
+  LookupOutcome outcome;
 };
 
 std::vector<Handed> LookupAll(const std::vector<std::string>& names, ScriptedDownloads& downloads,
-                        const cli::LookupLimits& limits) {
+                        const LookupLimits& limits) {
   const Site site = SiteAt(kOrigin, kOrigin);
   std::vector<Handed> handed;
-  cli::LookupMany(Requests(names, site), site, downloads, limits, [&](std::size_t index, cli::LookupOutcome&& o) {
+  RequestList requests(Requests(names, site));
+  LookupMany(requests, site, downloads, limits, [&](std::size_t index, LookupOutcome&& o) {
     handed.push_back({index, downloads.waits, std::move(o)});
   });
   return handed;
@@ -98,7 +101,7 @@ TEST(LookupMany, HandsOutInOrderEachAsSoonAsItAndAllBeforeAreDone) {
   {
     ScriptedDownloads downloads;
     downloads.delays = {{"%E9%9D%92", 8}};  // 青石过客R2
-    const auto handed = LookupAll({"青石过客R2", "疾风之影", "新来的小兵"}, downloads, {.jobs = 3, .timeout = std::nullopt});
+    const auto handed = LookupAll({"青石过客R2", "疾风之影", "新来的小兵"}, downloads, {.jobs = 3});
     ASSERT_EQ(handed.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(handed[i].index, i);
     EXPECT_GE(handed[0].waits, 8);
@@ -109,7 +112,7 @@ TEST(LookupMany, HandsOutInOrderEachAsSoonAsItAndAllBeforeAreDone) {
   {
     ScriptedDownloads downloads;
     downloads.delays = {{"%E7%96%BE", 8}};  // 疾风之影
-    const auto handed = LookupAll({"青石过客R2", "疾风之影", "新来的小兵"}, downloads, {.jobs = 3, .timeout = std::nullopt});
+    const auto handed = LookupAll({"青石过客R2", "疾风之影", "新来的小兵"}, downloads, {.jobs = 3});
     ASSERT_EQ(handed.size(), 3u);
     EXPECT_EQ(handed[0].index, 0u);
     EXPECT_LT(handed[0].waits, 8);
@@ -127,7 +130,8 @@ TEST(LookupMany, NeverMoreThanJobsUnderWay) {
     const Site site = SiteAt(kOrigin, kOrigin);
     std::size_t handedOut = 0;
     std::size_t most = 0;
-    cli::LookupMany(Requests(names, site), site, downloads, {.jobs = jobs, .timeout = std::nullopt}, [&](std::size_t, cli::LookupOutcome&&) {
+    RequestList requests(Requests(names, site));
+    LookupMany(requests, site, downloads, {.jobs = jobs}, [&](std::size_t, LookupOutcome&&) {
       const auto pages = std::count_if(downloads.started.begin(), downloads.started.end(),
                                        [](const Text& a) { return a.find("playerName") != Text::npos; });
       most = std::max(most, static_cast<std::size_t>(pages) - handedOut);
@@ -153,7 +157,7 @@ TEST(LookupMany, EachQueryAsksWhatItAsksAloneAndGetsTheSameResult) {
 
   ScriptedDownloads downloads;
   downloads.delays = {{"pictures", 2}, {"%E7%96%BE", 4}};
-  const auto handed = LookupAll(names, downloads, {.jobs = 3, .timeout = std::nullopt});
+  const auto handed = LookupAll(names, downloads, {.jobs = 3});
   ASSERT_EQ(handed.size(), names.size());
   std::vector<Text> together = downloads.started;
   std::sort(alone.begin(), alone.end());
@@ -192,6 +196,92 @@ TEST(LookupMany, AQueryOverItsTimeIsGivenUpAloneWithItsDownloads) {
                           [](const Text& a) { return a.find("avatar-jifeng") != Text::npos; }));
   for (const Text& a : downloads.abandoned) {
     EXPECT_EQ(a.find("avatar-qingshi"), Text::npos) << a;
+  }
+}
+
+// Names handed out one at a time, the ones at `pauses` only after a few "not yet"s; counts
+// what was pulled.
+class Trickle final : public RequestSource {
+ public:
+  Trickle(std::size_t count, const Site& site, std::vector<std::size_t> pauses = {})
+      : count_(count), site_(site), pauses_(std::move(pauses)) {}
+  Pulled Next(std::chrono::milliseconds) override {
+    if (pulled == count_) return {};
+    if (std::find(pauses_.begin(), pauses_.end(), pulled) != pauses_.end() && notYet_++ % 3 != 2) {
+      return {State::kNotYet, {}};
+    }
+    ++pulled;
+    return {State::kRequest, Request(pulled == 1 ? "青石过客R2" : "nobody" + std::to_string(pulled), site_)};
+  }
+  std::size_t pulled = 0;
+
+ private:
+  std::size_t count_;
+  const Site& site_;
+  std::vector<std::size_t> pauses_;
+  int notYet_ = 0;
+};
+
+TEST(LookupMany, PullsOnlyAWindowAheadOfASlowFirstAndKeepsTheOrder) {
+  const Site site = SiteAt(kOrigin, kOrigin);
+  ScriptedDownloads downloads;
+  downloads.delays = {{"%E9%9D%92", 40}};  // the first player's page is slow
+  Trickle source(200, site, {5, 150});
+  std::vector<std::size_t> order;
+  std::size_t pulledAtFirst = 0;
+  LookupMany(source, site, downloads, {.jobs = 4, .reorderWindow = 8}, [&](std::size_t index, LookupOutcome&&) {
+    if (order.empty()) pulledAtFirst = source.pulled;
+    order.push_back(index);
+  });
+  ASSERT_EQ(order.size(), 200u);
+  for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
+  // At most the window of finished ones and the jobs under way (the slow one among them).
+  EXPECT_LE(pulledAtFirst, 8u + 4u);
+  EXPECT_GE(pulledAtFirst, 8u);
+}
+
+TEST(LookupMany, ACancelStopsAtOnceAndGivesUpWhatIsUnderWay) {
+  const Site site = SiteAt(kOrigin, kOrigin);
+  // Set by the sink, as a failed write does: nothing more is handed out or started.
+  {
+    ScriptedDownloads downloads;
+    downloads.delays = {{"%6E%6F%62%6F%64%79", 5}};  // the players after the first are slower
+    std::atomic<bool> cancel{false};
+    Trickle source(100, site);
+    std::size_t handed = 0;
+    std::size_t startedAtCancel = 0;
+    LookupMany(source, site, downloads, {.jobs = 4, .reorderWindow = 2, .cancel = &cancel}, [&](std::size_t, LookupOutcome&&) {
+      if (++handed == 1) {
+        cancel = true;
+        startedAtCancel = downloads.started.size();
+      }
+    });
+    EXPECT_EQ(handed, 1u);
+    EXPECT_EQ(downloads.started.size(), startedAtCancel);
+    EXPECT_EQ(source.pulled, 4u);
+    // The three under way: their pages and promotional pictures.
+    EXPECT_EQ(downloads.abandoned.size(), 6u);
+  }
+  // Set from another thread while every download hangs.
+  {
+    ScriptedDownloads downloads;
+    downloads.delays = {{"playerName", 1'000'000}};
+    std::atomic<bool> cancel{false};
+    Trickle source(10, site);
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      cancel = true;
+    });
+    std::size_t handed = 0;
+    const auto start = std::chrono::steady_clock::now();
+    LookupMany(source, site, downloads, {.jobs = 3, .cancel = &cancel}, [&](std::size_t, LookupOutcome&&) { ++handed; });
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(handed, 0u);
+    EXPECT_EQ(source.pulled, 3u);
+    EXPECT_EQ(std::count_if(downloads.abandoned.begin(), downloads.abandoned.end(),
+                            [](const Text& a) { return a.find("playerName") != Text::npos; }),
+              3);
   }
 }
 
