@@ -11,6 +11,8 @@ add_library(brenvik_app STATIC
   main_window.cpp
   main_window.h
   query_runner.cpp
+  team_window.cpp
+  team_window.h
   settings_dialog.cpp
   settings_dialog.h
   startup_message.cpp

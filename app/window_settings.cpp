@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShortcut>
 
 #include "lookup/config_file.h"
 
@@ -28,6 +29,8 @@ WindowSettings::WindowSettings(MainWindow& window, OriginOptions options, settin
             [this](QAction* action) { Run(static_cast<menu::Command>(action->data().toInt())); });
     menu->popup(window_.mapToGlobal(at));
   });
+  auto* openTeam = new QShortcut(QKeySequence(QString::fromUtf8(team::kOpenKey.data(), static_cast<qsizetype>(team::kOpenKey.size()))), &window_);
+  connect(openTeam, &QShortcut::activated, this, [this] { Run(menu::Command::kTeamView); });
   settings::ShowSiteNote(window_, window_.Runner().CurrentSite());
 }
 
@@ -53,6 +56,15 @@ void WindowSettings::Run(menu::Command command) {
       dialog_->setAttribute(Qt::WA_DeleteOnClose);
       connect(dialog_, &QDialog::finished, this, [this](int result) { OnSettingsClosed(result == QDialog::Accepted); });
       dialog_->open();
+      return;
+    case menu::Command::kTeamView:
+      if (!team_) {
+        team_ = new TeamWindow(window_);
+        team_->move(window_.frameGeometry().topRight() + QPoint(8, 0));
+      }
+      team_->show();
+      team_->raise();
+      team_->activateWindow();
       return;
   }
 }

@@ -7,10 +7,13 @@
 #include <array>
 #include <string_view>
 
+#include "lookup/team_view.h"
+
 namespace brenvik::menu {
 
 enum class Command : int {
   kSettings = 1,  // opens the settings dialog (lookup/settings_dialog.h)
+  kTeamView = 2,  // opens the team view (lookup/team_view.h)
 };
 
 struct Entry {
@@ -20,8 +23,9 @@ struct Entry {
   bool inSystemMenu;         // on Windows also in the window's system menu (Alt+Space)
 };
 
-inline constexpr std::array<Entry, 1> kContextMenu = {{
+inline constexpr std::array<Entry, 2> kContextMenu = {{
     {Command::kSettings, "设置菜单项", "设置…", true},
+    {Command::kTeamView, "整队查询菜单项", team::kOpenCaption, true},
 }};
 
 // The entry of `id` (a Command's value), if the menu has one.

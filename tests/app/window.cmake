@@ -15,3 +15,6 @@ brenvik_add_qttest(window_access_test SOURCES window_access_test.cpp LIBS brenvi
 
 # The settings: the first launch's note, the right click's menu, the dialog by objectName.
 brenvik_add_qttest(window_settings_test SOURCES window_settings_test.cpp LIBS brenvik::app brenvik::demo brenvik::test_support)
+
+# The team view against the sample site, its controls by objectName.
+brenvik_add_qttest(team_window_test SOURCES team_window_test.cpp LIBS brenvik::app brenvik::demo brenvik::test_support)
