@@ -92,7 +92,7 @@ class SettingsTest : public ::testing::Test {
     Pump(window_.get(), 50ms);
   }
 
-  testing::TempDirectory home_;
+  brenvik::testing::TempDirectory home_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<WindowSettings> settings_;
   int demoStarts_ = 0;
@@ -116,9 +116,13 @@ TEST_F(SettingsTest, FirstLaunchSaysHowToSetASiteInOneLineOfTheLabel) {
 
 TEST_F(SettingsTest, TheMenusHoldTheSharedEntries) {
   HMENU popup = WindowSettings::MakeContextMenu();
-  ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(menu::kContextMenu.size()));
-  for (const menu::Entry& entry : menu::kContextMenu)
+  int offered = 0;
+  for (const menu::Entry& entry : menu::kContextMenu) {
+    if (!WindowSettings::Offered(entry.command)) continue;
+    ++offered;
     EXPECT_EQ(MenuText(popup, WindowSettings::MenuId(entry.command)), WideFromUtf8(entry.caption));
+  }
+  ASSERT_EQ(GetMenuItemCount(popup), offered);
   DestroyMenu(popup);
   EXPECT_EQ(MenuText(GetSystemMenu(window_->Handle(), FALSE), WindowSettings::MenuId(menu::Command::kSettings)),
             L"设置…");
@@ -237,8 +241,8 @@ class Program {
 };
 
 TEST(BrenvikExe, TheWindowAsksTheSitesOfTheConfigurationFileInAppData) {
-  testing::LoopbackServer images([](const std::string&, int fd) { testing::SendAnswer(fd, 404, {}, ""); });
-  testing::TempDirectory home;
+  brenvik::testing::LoopbackServer images([](const std::string&, int fd) { brenvik::testing::SendAnswer(fd, 404, {}, ""); });
+  brenvik::testing::TempDirectory home;
   home.WriteConfig("# written by hand\r\nstats-origin = " + images.Url("") + "\r\nimage-origin = " + images.Url("") + "\r\n");
   Program program(home.Path());
   ASSERT_TRUE(program.Started());
@@ -249,7 +253,7 @@ TEST(BrenvikExe, TheWindowAsksTheSitesOfTheConfigurationFileInAppData) {
 }
 
 TEST(BrenvikExe, ABadConfigurationFileIsShownInAMessageBoxAndEndsWithExitTwo) {
-  testing::TempDirectory home;
+  brenvik::testing::TempDirectory home;
   const std::string file = home.WriteConfig("stats-origin = http://stats.test\nstats-origin = http://x.test\n");
   Program program(home.Path());
   ASSERT_TRUE(program.Started());
