@@ -20,6 +20,7 @@
 #include "app/fonts.h"
 #include "app/label.h"
 #include "app/main_window.h"
+#include "app/posted_calls.h"
 #include "lookup/form_names.h"
 #include "lookup/team_view.h"
 #include "text/codepage.h"
@@ -164,7 +165,7 @@ TeamWindow::TeamWindow(MainWindow& main, DownloadsFactory downloads)
   BuildControls();
   runner_ = std::make_unique<team::TeamRunner>(
       main_.Runner().CurrentSite(), downloads ? std::move(downloads) : DownloadsFactory(RealDownloads),
-      [this](std::function<void()> call) { Post(std::move(call)); },
+      [posted = new PostedCalls(this)](std::function<void()> call) { posted->Post(std::move(call)); },
       team::TeamRunner::Events{
           [this](std::uint64_t generation, std::size_t row, const QueryResult& result) { OnResult(generation, row, result); },
           [this] {
@@ -351,23 +352,6 @@ void TeamWindow::closeEvent(QCloseEvent* event) {
   // Whatever is still downloading is abandoned; nothing is written after.
   runner_->Cancel();
   QWidget::closeEvent(event);
-}
-
-void TeamWindow::Post(std::function<void()> call) {
-  {
-    std::lock_guard<std::mutex> lock(postedMutex_);
-    posted_.push_back(std::move(call));
-  }
-  QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
-}
-
-void TeamWindow::RunPosted() {
-  std::deque<std::function<void()>> calls;
-  {
-    std::lock_guard<std::mutex> lock(postedMutex_);
-    calls.swap(posted_);
-  }
-  for (auto& call : calls) call();
 }
 
 }  // namespace brenvik

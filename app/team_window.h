@@ -6,10 +6,7 @@
 // Threads: the GUI thread only; the runner's results reach it as queued calls.
 #pragma once
 
-#include <deque>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <QWidget>
@@ -65,10 +62,6 @@ class TeamWindow : public QWidget {
   void SortBy(int column);
   [[nodiscard]] std::vector<std::size_t> SelectedRows() const;
 
-  // Any thread: `call` to run on this window's thread.
-  void Post(std::function<void()> call);
-  Q_INVOKABLE void RunPosted();
-
   MainWindow& main_;
   QPlainTextEdit* names_ = nullptr;
   QComboBox* server_ = nullptr;
@@ -79,8 +72,6 @@ class TeamWindow : public QWidget {
   std::vector<std::size_t> order_;  // the table row shown in each row of the view
   int sortColumn_ = -1;            // none: the order of the names
   bool ascending_ = true;
-  std::mutex postedMutex_;
-  std::deque<std::function<void()>> posted_;
   std::unique_ptr<team::TeamRunner> runner_;
 };
 
