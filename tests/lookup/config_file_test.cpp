@@ -152,7 +152,7 @@ TEST_F(ConfigDirectory, ReadConfigReadsTheEncodingsAWindowsEditorSaves) {
   }
   // A bad line of a UTF-16 file is quoted as text, not as its bytes.
   Write("\xFF\xFE" + std::string("x\0=\0", 4));
-  EXPECT_EQ(ReadConfig(File()).error, File() + ", line 1: unknown setting \"x\" (the settings are stats-origin and image-origin)");
+  EXPECT_EQ(ReadConfig(File()).error, File() + ", line 1: unknown setting \"x\" (the settings are stats-origin, image-origin and demo)");
 }
 
 TEST_F(ConfigDirectory, ChooseConfiguredSiteReadsTheFileBelowTheEnvironment) {

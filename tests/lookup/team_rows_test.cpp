@@ -250,7 +250,7 @@ TEST(TeamRows, CopyGivesTheSelectedRowsAsTabSeparatedText) {
             "没有这个人\t\t\t\t\t\t\t\t\t\t\t\t查无此人\r\n");
   TeamTable odd;
   (void)odd.Begin("a\tb", kSite, kServer);  // a tab inside a name (pasted) is no cell boundary
-  EXPECT_EQ(odd.Copy({0}), "a b\t\t\t\t\t\t\t\t\t\t\t\t查询中…\n");
+  EXPECT_EQ(odd.Copy({0}), "a b\t\t\t\t\t\t\t\t\t\t\t\t无法查询：召唤师名称含有控制字符 U+0009！\n");
 }
 
 }  // namespace
