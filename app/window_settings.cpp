@@ -1,8 +1,11 @@
 #include "app/window_settings.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QShortcut>
 
 #include "lookup/config_file.h"
@@ -60,7 +63,14 @@ void WindowSettings::Run(menu::Command command) {
     case menu::Command::kTeamView:
       if (!team_) {
         team_ = new TeamWindow(window_);
-        team_->move(window_.frameGeometry().topRight() + QPoint(8, 0));
+        // Beside the window where the screen has room, else as far right as it does.
+        QPoint at = window_.frameGeometry().topRight() + QPoint(8, 0);
+        if (const QScreen* screen = window_.screen()) {
+          const QRect room = screen->availableGeometry();
+          at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - team_->width())));
+          at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - team_->height())));
+        }
+        team_->move(at);
       }
       team_->show();
       team_->raise();
