@@ -2,18 +2,16 @@
 // closures reach the GUI thread as queued calls.
 //
 // Threads: every member function is called on the GUI thread (the thread that made the
-// runner). A worker leaves its closure under a mutex and posts a call by name, which carries
-// nothing this thread would have to read; the GUI thread takes the closures out under the
-// same mutex. A runner that is destroyed first stops its workers and drops what they posted.
+// runner). A worker's closures reach it through PostedCalls (app/posted_calls.h). A runner
+// that is destroyed first stops its workers and drops what they posted.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include <QObject>
 
+#include "app/posted_calls.h"
 #include "lookup/background_runner.h"
 
 namespace brenvik {
@@ -47,13 +45,7 @@ class QueryRunner : public QObject {
   void PromoShown();
 
  private:
-  // Any thread.
-  void Post(std::function<void()> call);
-  // The GUI thread, once a worker has posted.
-  Q_INVOKABLE void RunPosted();
-
-  std::mutex postedMutex_;
-  std::deque<std::function<void()>> posted_;
+  PostedCalls* posted_;
   ShownHandler shown_;
   std::unique_ptr<BackgroundRunner> runner_;
 };

@@ -11,6 +11,10 @@ add_library(brenvik_app STATIC
   main_window.cpp
   main_window.h
   query_runner.cpp
+  posted_calls.cpp
+  posted_calls.h
+  team_window.cpp
+  team_window.h
   settings_dialog.cpp
   settings_dialog.h
   startup_message.cpp

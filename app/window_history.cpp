@@ -75,7 +75,8 @@ void WindowHistory::Run(menu::Command command) {
       keeper_->Clear();
       completer_->popup()->hide();
       return;
-    case menu::Command::kSettings: return;
+    case menu::Command::kSettings:
+    case menu::Command::kTeamView: return;
   }
 }
 

@@ -1,8 +1,12 @@
 #include "app/window_settings.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
+#include <QShortcut>
 
 #include "lookup/config_file.h"
 
@@ -28,6 +32,8 @@ WindowSettings::WindowSettings(MainWindow& window, OriginOptions options, settin
             [this](QAction* action) { Run(static_cast<menu::Command>(action->data().toInt())); });
     menu->popup(window_.mapToGlobal(at));
   });
+  auto* openTeam = new QShortcut(QKeySequence(QString::fromUtf8(team::kOpenKey.data(), static_cast<qsizetype>(team::kOpenKey.size()))), &window_);
+  connect(openTeam, &QShortcut::activated, this, [this] { Run(menu::Command::kTeamView); });
   settings::ShowSiteNote(window_, window_.Runner().CurrentSite());
 }
 
@@ -53,6 +59,22 @@ void WindowSettings::Run(menu::Command command) {
       dialog_->setAttribute(Qt::WA_DeleteOnClose);
       connect(dialog_, &QDialog::finished, this, [this](int result) { OnSettingsClosed(result == QDialog::Accepted); });
       dialog_->open();
+      return;
+    case menu::Command::kTeamView:
+      if (!team_) {
+        team_ = new TeamWindow(window_);
+        // Beside the window where the screen has room, else as far right as it does.
+        QPoint at = window_.frameGeometry().topRight() + QPoint(8, 0);
+        if (const QScreen* screen = window_.screen()) {
+          const QRect room = screen->availableGeometry();
+          at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - team_->width())));
+          at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - team_->height())));
+        }
+        team_->move(at);
+      }
+      team_->show();
+      team_->raise();
+      team_->activateWindow();
       return;
     default:
       if (others) others(command);

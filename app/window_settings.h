@@ -1,7 +1,8 @@
 // The Qt window's settings: the context menu (lookup/context_menu.h) on a right click on the
 // window's background, the settings dialog (app/settings_dialog.h) it opens, and the new site
 // handed to the window once the settings are saved, the sample site started through the
-// program's function when they choose it.
+// program's function when they choose it; and the team view, opened from the same menu or by
+// its key (Ctrl+T).
 //
 // Threads: the GUI thread only.
 #pragma once
@@ -13,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "app/settings_dialog.h"
+#include "app/team_window.h"
 #include "lookup/context_menu.h"
 #include "lookup/settings_dialog.h"
 
@@ -38,6 +40,8 @@ class WindowSettings : public QObject {
   std::function<void(menu::Command command)> others;
   // The settings dialog while it is open (tests).
   [[nodiscard]] SettingsDialog* Dialog() const { return dialog_; }
+  // The team view while it is open (tests).
+  [[nodiscard]] TeamWindow* TeamView() const { return team_; }
   // The downloads the dialog's try uses (tests may swap them).
   settings::Dialog::DownloadsFactory downloads;
 
@@ -49,6 +53,7 @@ class WindowSettings : public QObject {
   settings::StartDemo startDemo_;
   Environment environment_;
   QPointer<SettingsDialog> dialog_;
+  QPointer<TeamWindow> team_;
 };
 
 }  // namespace brenvik

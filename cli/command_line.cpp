@@ -106,6 +106,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       flag = &options.line;
     } else if (option == "--demo") {
       flag = &options.demo;
+    } else if (option == "--lobby") {
+      flag = &options.lobby;
     }
     if (flag == nullptr) {
       parsed.error = "unknown option " + EscapeControls(option);
@@ -119,7 +121,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
 
   if (!options.help && !options.version) {
-    if (names.empty()) {
+    if (options.lobby && !names.empty()) {
+      parsed.error = "--lobby reads the names from standard input: it takes no NAME";
+      return parsed;
+    }
+    if (names.empty() && !options.lobby) {
       parsed.error = "no NAME given";
       return parsed;
     }
@@ -149,6 +155,7 @@ std::string HelpText(ConfigPlace place) {
   const bool windows = place == ConfigPlace::kWindows;
   std::string text =
       "Usage: brenvik-lookup [options] NAME...\n"
+      "  or:  brenvik-lookup [options] --lobby < LOBBY-TEXT\n"
       "Looks players up on the game's statistics site the way the brenvik window does, and\n"
       "writes what the window shows: one labelled line per thing, or one JSON object.\n";
   text += windows ? "NAME and ENTRY are read from the command line as UTF-16, whatever the code page.\n"
@@ -189,6 +196,13 @@ std::string HelpText(ConfigPlace place) {
       "  --demo                Run the bundled sample site inside the program, on a free\n"
       "                        loopback port, and look the players up there (青石过客R2,\n"
       "                        疾风之影 and 新来的小兵).\n"
+      "  --lobby               Read standard input as text pasted from the game's lobby or\n"
+      "                        chat and look up the names in it, in place of NAME: one a\n"
+      "                        line or several separated by ， , 、 ; ；, time stamps such as\n"
+      "                        [21:03] and notices such as 加入了队伍聊天 or \"joined the\n"
+      "                        lobby\" dropped, each name once. The first 10 are looked up\n"
+      "                        as if given as NAMEs; how many more there were is said on\n"
+      "                        standard error.\n"
       "\n"
       "Each origin is http:// or https://, a host and an optional port, e.g.\n"
       "http://stats.example:8080.\n"

@@ -1,9 +1,10 @@
 // brenvik-lookup's command line:
 //   brenvik-lookup [--server ENTRY] [--json | --line] [--jobs N] [--timeout SECONDS]
-//                  [--stats-origin URL] [--image-origin URL] [--demo] NAME... | -
+//                  [--stats-origin URL] [--image-origin URL] [--demo] NAME... | - | --lobby
 // plus --help and --version. A value follows its option as the next argument or after "=";
 // "--" ends the options, so that a NAME may begin with "-". A NAME of "-" stands for the
-// names on standard input, one a line.
+// names on standard input, one a line; --lobby reads standard input as text pasted from the
+// game's lobby or chat and takes the names out of it (lookup/lobby_names.h), in place of NAME.
 #pragma once
 
 #include <chrono>
@@ -24,6 +25,7 @@ struct LookupOptions {
   bool json = false;
   bool line = false;  // --line: the one-line record (lookup/record_line.h) a player
   bool demo = false;
+  bool lobby = false;  // --lobby: the names from the lobby text on standard input
   OriginOptions origins;
   std::optional<std::string> server;  // --server, UTF-8
   std::size_t jobs = 4;               // --jobs: players looked up at once

@@ -1,6 +1,8 @@
 // brenvik-lookup: the window's query from a terminal or a script, on the Qt-free core.
 // See HelpText() in cli/command_line.cpp for the options and the exit status.
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "lookup/config_file.h"
 #include "lookup/downloads.h"
 #include "lookup/form_names.h"
+#include "lookup/lobby_names.h"
 #include "lookup/lookup_many.h"
 #include "lookup/name_check.h"
 #include "lookup/query_stages.h"
@@ -161,6 +164,40 @@ class NameSource final : public RequestSource {
   std::string error_;
 };
 
+// The lobby text on standard input is held whole, up to this much; its lines up to this long.
+constexpr std::size_t kLongestLobbyText = 1024 * 1024;
+constexpr std::size_t kLongestLobbyLine = 64 * 1024;
+
+// --lobby: the names in the lobby text on standard input (read as "-" reads it: UTF-8 or
+// UTF-16 with a byte-order mark), at most kMaxLobbyNames; how many more it held is said on
+// standard error. An input that cannot be read or is too long is a message and kBadUsage.
+std::optional<int> ReadLobby(std::deque<std::string>& names) {
+  cli::InputLines input(cli::ReadStandardInput, kLongestLobbyLine);
+  std::string text;
+  for (;;) {
+    const std::optional<cli::InputLines::Item> item = input.Next(std::chrono::hours(1));
+    if (!item) continue;
+    if (item->kind == cli::InputLines::Item::Kind::kEnded) break;
+    if (item->kind == cli::InputLines::Item::Kind::kFailed) {
+      return Fail(kBadUsage, "standard input could not be read: " + item->text);
+    }
+    if (item->kind == cli::InputLines::Item::Kind::kTooLong || text.size() + item->text.size() >= kLongestLobbyText) {
+      return Fail(kBadUsage, "the lobby text on standard input is over " + std::to_string(kLongestLobbyText / 1024) +
+                                 " KiB or has a line over " + std::to_string(kLongestLobbyLine / 1024) + " KiB");
+    }
+    text += item->text;
+    text += '\n';
+  }
+  LobbyNames lobby = ExtractLobbyNames(text);
+  if (lobby.names.empty()) return Fail(kBadUsage, "no NAME in the lobby text on standard input");
+  if (lobby.leftOut > 0) {
+    Say(stderr, "brenvik-lookup: " + std::to_string(lobby.leftOut) + " more name" + (lobby.leftOut > 1 ? "s" : "") +
+                    " in the lobby text left out: --lobby looks up the first " + std::to_string(kMaxLobbyNames) + "\n");
+  }
+  for (std::string& name : lobby.names) names.push_back(std::move(name));
+  return std::nullopt;
+}
+
 int Run(int argc, char** argv) {
   const cli::ParsedCommandLine parsed = cli::ParseCommandLine(cli::ProgramArguments(argc, argv));
   if (!parsed.options) return Fail(kBadUsage, parsed.error + " (see brenvik-lookup --help)");
@@ -197,7 +234,10 @@ int Run(int argc, char** argv) {
       (dash ? after : before).push_back(name);
     }
   }
-  const bool several = dash || options.names.size() > 1;
+  if (options.lobby) {
+    if (const std::optional<int> failed = ReadLobby(before)) return *failed;
+  }
+  const bool several = dash || before.size() + after.size() > 1;
 
   brenvik::demo::SampleSite demoSite;
   Site site;

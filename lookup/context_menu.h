@@ -7,13 +7,16 @@
 #include <array>
 #include <string_view>
 
+#include "lookup/team_view.h"
+
 namespace brenvik::menu {
 
 enum class Command : int {
   kSettings = 1,     // opens the settings dialog (lookup/settings_dialog.h)
-  kCopyRecord = 2,   // the record on the clipboard: its line (lookup/record_line.h) and the window's picture
-  kSavePicture = 3,  // asks for a file and saves the window's picture there as PNG
-  kClearHistory = 4, // forgets every name looked up (lookup/history.h)
+  kTeamView = 2,     // opens the team view (lookup/team_view.h)
+  kCopyRecord = 3,   // the record on the clipboard: its line (lookup/record_line.h) and the window's picture
+  kSavePicture = 4,  // asks for a file and saves the window's picture there as PNG
+  kClearHistory = 5, // forgets every name looked up (lookup/history.h)
 };
 
 struct Entry {
@@ -23,10 +26,11 @@ struct Entry {
   bool inSystemMenu;         // on Windows also in the window's system menu (Alt+Space)
 };
 
-inline constexpr std::array<Entry, 4> kContextMenu = {{
+inline constexpr std::array<Entry, 5> kContextMenu = {{
     {Command::kCopyRecord, "复制战绩菜单项", "复制战绩", false},
     {Command::kSavePicture, "保存图片菜单项", "保存战绩图片…", false},
     {Command::kClearHistory, "清除记录菜单项", "清除查询记录", false},
+    {Command::kTeamView, "整队查询菜单项", team::kOpenCaption, true},
     {Command::kSettings, "设置菜单项", "设置…", true},
 }};
 

@@ -68,7 +68,7 @@ void LookupMany(RequestSource& source, const Site& site, Downloads& downloads, c
         sourceEnded = true;
         break;
       }
-      Running r{next++, std::make_unique<QueryFetch>(pulled.request, site, downloads), std::nullopt};
+      Running r{next++, std::make_unique<QueryFetch>(pulled.request, site, downloads, limits.reach), std::nullopt};
       if (limits.timeout) r.deadline = Clock::now() + *limits.timeout;
       running.push_back(std::move(r));
     }

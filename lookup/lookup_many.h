@@ -35,6 +35,8 @@ struct LookupLimits {
   std::size_t reorderWindow = 64;
   // Set from any thread: stop at once (see above). May be null.
   const std::atomic<bool>* cancel = nullptr;
+  // What each query downloads: the window's requests, or the detail page alone.
+  QueryFetch::Reach reach = QueryFetch::Reach::kPageAndPictures;
 };
 
 // Where the requests come from, one at a time, in order.

@@ -64,16 +64,19 @@ QueryResult PageOnlyResult(FetchResult pageDownload, const Site& site) {
   return result;
 }
 
-QueryFetch::QueryFetch(const QueryRequest& request, const Site& site, Downloads& downloads)
-    : downloads_(downloads),
-      page_(downloads.Start(request.address)),
-      promo_(downloads.Start(site.promoUrl, {.kind = FetchKind::kPicture})) {
+QueryFetch::QueryFetch(const QueryRequest& request, const Site& site, Downloads& downloads, Reach reach)
+    : downloads_(downloads), page_(downloads.Start(request.address)) {
+  if (reach == Reach::kPageAndPictures) promo_ = downloads.Start(site.promoUrl, {.kind = FetchKind::kPicture});
   result_.statsOrigin = site.statsOrigin;
   result_.statsOriginDefault = site.statsOriginDefault;
 }
 
 void QueryFetch::TakePage() {
   TakePageDownload(result_, downloads_.TakeResult(page_));
+  if (!promo_) {  // page only
+    stage_ = Stage::kDone;
+    return;
+  }
   const PageValues& page = result_.page;
   const FetchOptions named{.kind = FetchKind::kPicture,
                            .reach = result_.pageDownload.firstConnectionLocal ? FetchReach::kLocalAllowed
@@ -91,13 +94,13 @@ void QueryFetch::TakePage() {
 
 bool QueryFetch::PicturesReady() const {
   const auto ready = [this](const std::optional<Downloads::Ticket>& t) { return !t || downloads_.Ready(*t); };
-  return downloads_.Ready(avatar_) && downloads_.Ready(promo_) && std::all_of(icons_.begin(), icons_.end(), ready) &&
+  return downloads_.Ready(avatar_) && ready(promo_) && std::all_of(icons_.begin(), icons_.end(), ready) &&
          ready(again_);
 }
 
 void QueryFetch::TakePictures() {
   result_.avatar = downloads_.Take(avatar_);
-  result_.promo = downloads_.Take(promo_);
+  result_.promo = downloads_.Take(*promo_);
   for (std::size_t i = 0; i < icons_.size(); ++i) {
     if (icons_[i]) result_.icons[i] = downloads_.Take(*icons_[i]);
   }
@@ -119,7 +122,7 @@ QueryResult QueryFetch::Finish() {
 
 void QueryFetch::Abandon() {
   if (stage_ == Stage::kPage) downloads_.Abandon(page_);
-  if (stage_ != Stage::kDone) downloads_.Abandon(promo_);
+  if (stage_ != Stage::kDone && promo_) downloads_.Abandon(*promo_);
   if (stage_ == Stage::kPictures) {
     downloads_.Abandon(avatar_);
     for (const auto& icon : icons_) {

@@ -69,8 +69,13 @@ struct QueryResult {
 // and `site` must outlive it.
 class QueryFetch {
  public:
-  // Asks for the page and the promotional picture.
-  QueryFetch(const QueryRequest& request, const Site& site, Downloads& downloads);
+  enum class Reach {
+    kPageAndPictures,  // what the window's query downloads
+    kPageOnly,         // the detail page alone: the result is PageOnlyResult's (the team view)
+  };
+  // Asks for the page and, unless page only, the promotional picture.
+  QueryFetch(const QueryRequest& request, const Site& site, Downloads& downloads,
+             Reach reach = Reach::kPageAndPictures);
   QueryFetch(const QueryFetch&) = delete;
   QueryFetch& operator=(const QueryFetch&) = delete;
 
@@ -91,7 +96,7 @@ class QueryFetch {
   Downloads& downloads_;
   Stage stage_ = Stage::kPage;
   Downloads::Ticket page_;
-  Downloads::Ticket promo_;
+  std::optional<Downloads::Ticket> promo_;  // none page only
   Downloads::Ticket avatar_ = 0;
   std::array<std::optional<Downloads::Ticket>, 5> icons_;
   std::optional<Downloads::Ticket> again_;

@@ -184,7 +184,8 @@ void WindowHistory::Run(menu::Command command) {
       keeper_.Clear();
       Hide();
       return;
-    case menu::Command::kSettings: return;
+    case menu::Command::kSettings:
+    case menu::Command::kTeamView: return;
   }
 }
 

@@ -21,8 +21,9 @@ WindowSettings::~WindowSettings() {
 
 HMENU WindowSettings::MakeContextMenu() {
   HMENU popup = CreatePopupMenu();
-  for (const menu::Entry& entry : menu::kContextMenu)
-    AppendMenuW(popup, MF_STRING, MenuId(entry.command), WideFromUtf8(entry.caption).c_str());
+  for (const menu::Entry& entry : menu::kContextMenu) {
+    if (Offered(entry.command)) AppendMenuW(popup, MF_STRING, MenuId(entry.command), WideFromUtf8(entry.caption).c_str());
+  }
   return popup;
 }
 
@@ -30,7 +31,7 @@ void WindowSettings::Install() {
   if (HMENU system = GetSystemMenu(window_.Handle(), FALSE)) {
     bool separated = false;
     for (const menu::Entry& entry : menu::kContextMenu) {
-      if (!entry.inSystemMenu) continue;
+      if (!entry.inSystemMenu || !Offered(entry.command)) continue;
       if (!separated) InsertMenuW(system, 0, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
       separated = true;
       InsertMenuW(system, 0, MF_BYPOSITION | MF_STRING, MenuId(entry.command), WideFromUtf8(entry.caption).c_str());
@@ -63,7 +64,7 @@ bool WindowSettings::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SYSCOMMAND:
       for (const menu::Entry& entry : menu::kContextMenu) {
-        if (entry.inSystemMenu && (wParam & 0xFFF0) == MenuId(entry.command)) {
+        if (entry.inSystemMenu && Offered(entry.command) && (wParam & 0xFFF0) == MenuId(entry.command)) {
           Run(entry.command);
           return true;
         }
@@ -88,6 +89,8 @@ void WindowSettings::Run(menu::Command command) {
           },
           [this](bool saved) { OnSettingsClosed(saved); });
       if (!dialog_->Open(window_.Dpi())) dialog_.reset();
+      return;
+    case menu::Command::kTeamView:  // not offered (Offered)
       return;
     default:
       if (others) others(command);

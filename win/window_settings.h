@@ -25,6 +25,9 @@ class WindowSettings {
   // The command ids of the menus' entries: the menu command's value in the high bits, since
   // the system menu keeps the low four bits of its commands for itself.
   static constexpr UINT MenuId(menu::Command command) { return 0x1000u + 16u * static_cast<UINT>(command); }
+  // Whether this window runs the entry of `command` (the team view is not built here yet):
+  // the menus offer only those.
+  static constexpr bool Offered(menu::Command command) { return command != menu::Command::kTeamView; }
 
   // Starts the program's sample site, once, and gives its origin ("demo = yes"; nothing when
   // it cannot start).

@@ -18,3 +18,6 @@ brenvik_add_qttest(window_settings_test SOURCES window_settings_test.cpp LIBS br
 
 # The history and the record: the suggestion list by key, the last server, the clipboard.
 brenvik_add_qttest(window_history_test SOURCES window_history_test.cpp LIBS brenvik::app brenvik::demo brenvik::test_support)
+
+# The team view against the sample site, its controls by objectName.
+brenvik_add_qttest(team_window_test SOURCES team_window_test.cpp LIBS brenvik::app brenvik::demo brenvik::test_support)

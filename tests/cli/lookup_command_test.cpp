@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -737,6 +739,62 @@ TEST_F(LookupCommand, APageCannotDriveTheTerminalOrForgeALine) {
   EXPECT_EQ(Json(json)["profile"]["powerTitle"], "超凡\x1b]0;pwned\x07大师");
 }
 #endif
+
+// --lobby: the names of a pasted lobby give the reports, exit code and messages of the same
+// names given as arguments, byte for byte; a lobby of more than ten names says how many were
+// left out, one line on standard error before the rest.
+TEST_F(LookupCommand, LobbyTextGivesTheReportsOfItsNamesAsArguments) {
+#ifdef _WIN32
+  GTEST_SKIP() << "redirects standard input through a POSIX shell";
+#endif
+  testing::TempDirectory folder;
+  const std::string file = (folder.Path() / "lobby.txt").string();
+  const auto lobby = [&](const std::string& text, std::vector<std::string> options) {
+    std::ofstream(file, std::ios::binary) << text;
+    std::vector<std::string> arguments = {"-c", "\"$0\" \"$@\" < \"" + file + "\"", BRENVIK_LOOKUP};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return RunProgram("/bin/sh", arguments,
+                      {{"BRENVIK_STATS_ORIGIN", site_->Origin()}, {"BRENVIK_IMAGE_ORIGIN", site_->Origin()},
+                       {testing::kConfigHomeVariable, std::nullopt}, {"HOME", std::nullopt}});
+  };
+  const std::vector<std::string> demoTen = {"北境之风", "月下无限连", "提莫队长正在待命", "初来乍到", "只玩大乱斗",
+                                            "暗夜·猎手", "一个名字非常非常长的召唤师", "峡谷清道夫", "小鱼人的春天",
+                                            "NeverGiveUpAdc2026"};
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> names;  // what the lobby holds, the first ten
+    std::string leftOut;             // the line on standard error before the rest
+  } rows[] = {
+      {"the demo lobby and three more", demo::DemoLobby() + "[21:07] 没有这个人 加入了队伍聊天\n青石过客R2、疾风之影\n",
+       demoTen, "brenvik-lookup: 3 more names in the lobby text left out: --lobby looks up the first 10\n"},
+      {"one name and a duplicate: one name's report", "\xEF\xBB\xBF[21:03] 疾风之影 加入了队伍聊天\r\n疾风之影\r\n", {"疾风之影"}, ""},
+      {"a bad name among them", "青石过客R2；a😀，没有这个人", {"青石过客R2", "a😀", "没有这个人"}, ""},
+  };
+  for (const auto& row : rows) {
+    for (const bool json : {false, true}) {
+      std::vector<std::string> options = {"--jobs", "3"};
+      if (json) options.push_back("--json");
+      std::vector<std::string> arguments = options;
+      arguments.insert(arguments.end(), row.names.begin(), row.names.end());
+      options.push_back("--lobby");
+      const ProgramRun fromLobby = lobby(row.text, options);
+      const ProgramRun given = Lookup(arguments);
+      EXPECT_EQ(fromLobby.exitCode, given.exitCode) << row.what;
+      EXPECT_EQ(fromLobby.out, given.out) << row.what;
+      EXPECT_EQ(fromLobby.err, row.leftOut + given.err) << row.what;
+      EXPECT_EQ(given.out.empty(), given.exitCode == 2) << row.what << given.err;
+    }
+  }
+
+  const ProgramRun empty = lobby("[21:03]\n　\n加入了队伍聊天\n", {"--lobby"});
+  EXPECT_EQ(empty.exitCode, 2);
+  EXPECT_EQ(empty.err, "brenvik-lookup: no NAME in the lobby text on standard input\n");
+  const ProgramRun withName = Lookup({"--lobby", "青石过客R2"});
+  EXPECT_EQ(withName.exitCode, 2);
+  EXPECT_EQ(withName.err, "brenvik-lookup: --lobby reads the names from standard input: it takes no NAME "
+                          "(see brenvik-lookup --help)\n");
+}
 
 }  // namespace
 }  // namespace brenvik
