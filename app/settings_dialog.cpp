@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "lookup/accessible_form.h"
+
 namespace brenvik {
 namespace {
 
@@ -107,6 +109,9 @@ void SettingsDialog::ShowNote(const std::string& text, std::uint32_t colour) {
   palette.setColor(QPalette::WindowText, QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
   note->setPalette(palette);
   note->setText(QString::fromStdString(text));
+  // Its accessible name is fixed: a reader hears what it says as its description.
+  if (const auto described = settings::FindControl(settings::kNote); described && access::DescribedByItsText(*described))
+    note->setAccessibleDescription(note->text());
 }
 
 void SettingsDialog::Close(bool saved) { done(saved ? QDialog::Accepted : QDialog::Rejected); }

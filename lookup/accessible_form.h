@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "lookup/form_layout.h"
+#include "lookup/settings_dialog.h"
 
 namespace brenvik::access {
 
@@ -23,6 +24,8 @@ enum class Role {
   Image,       // a picture box that shows a picture
   Link,        // the picture box that opens the author's page when activated
   Grouping,    // a group box
+  Dialog,      // a dialog's frame
+  CheckBox,    // a check box
 };
 
 constexpr std::string_view RoleName(Role role) {
@@ -35,6 +38,8 @@ constexpr std::string_view RoleName(Role role) {
     case Role::Image: return "image";
     case Role::Link: return "link";
     case Role::Grouping: return "grouping";
+    case Role::Dialog: return "dialog";
+    case Role::CheckBox: return "check box";
   }
   return "";
 }
@@ -119,5 +124,51 @@ constexpr bool EveryVisibleControlReadOnce() {
   return true;
 }
 static_assert(EveryVisibleControlReadOnce(), "a reader meets every visible control once and the hidden one never");
+
+// The settings dialog (settings_dialog.h): a reader meets its controls as the dialog's
+// children, in the description's order, which is also their Tab order.
+
+constexpr Role RoleOf(const settings::Control& control) {
+  switch (control.kind) {
+    case settings::ControlKind::Label: return Role::Label;
+    case settings::ControlKind::EditBox: return Role::TextField;
+    case settings::ControlKind::CheckBox: return Role::CheckBox;
+    case settings::ControlKind::PushButton: return Role::PushButton;
+  }
+  return Role::Label;
+}
+
+// The prompt that names the dialog's edit box `control`, or "".
+constexpr std::string_view SettingsLabelledBy(std::string_view control) {
+  for (const layout::Buddy& buddy : settings::kBuddies)
+    if (buddy.control == control) return buddy.label;
+  return {};
+}
+
+// The control's accessible name: the one the description gives, else its prompt's caption,
+// else its caption.
+constexpr std::string_view NameOf(const settings::Control& control) {
+  if (!control.accessibleName.empty()) return control.accessibleName;
+  if (const std::string_view prompt = SettingsLabelledBy(control.name); !prompt.empty()) {
+    if (const auto label = settings::FindControl(prompt)) return label->caption;
+  }
+  return control.caption;
+}
+
+// A label named apart from what it shows (the note) has its shown text as its description.
+constexpr bool DescribedByItsText(const settings::Control& control) {
+  return control.kind == settings::ControlKind::Label && !control.accessibleName.empty();
+}
+
+// Whether Tab stops at the control (all but the labels).
+constexpr bool TakesFocus(const settings::Control& control) { return control.kind != settings::ControlKind::Label; }
+
+// Every control of the dialog has a name a reader can say.
+constexpr bool EverySettingsControlNamed() {
+  for (const settings::Control& control : settings::kControls)
+    if (NameOf(control).empty()) return false;
+  return true;
+}
+static_assert(EverySettingsControlNamed(), "a reader can name every control of the settings dialog");
 
 }  // namespace brenvik::access

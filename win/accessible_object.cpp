@@ -160,6 +160,21 @@ AccessibleFacts PictureFacts(std::string_view control, const std::function<std::
   return facts;
 }
 
+AccessibleFacts SettingsFacts(std::string_view control, const std::wstring& shown) {
+  AccessibleFacts facts;
+  const auto described = settings::FindControl(control);
+  if (!described) return facts;
+  facts.name = WideFromUtf8(access::NameOf(*described));
+  if (access::DescribedByItsText(*described)) facts.description = shown;
+  switch (access::RoleOf(*described)) {
+    case access::Role::TextField: facts.role = ROLE_SYSTEM_TEXT; break;
+    case access::Role::CheckBox: facts.role = ROLE_SYSTEM_CHECKBUTTON; break;
+    case access::Role::PushButton: facts.role = ROLE_SYSTEM_PUSHBUTTON; break;
+    default: facts.role = ROLE_SYSTEM_STATICTEXT; break;
+  }
+  return facts;
+}
+
 LRESULT AnswerGetObject(HWND window, WPARAM wParam, LPARAM lParam, std::function<AccessibleFacts()> facts) {
   if (static_cast<DWORD>(lParam) != static_cast<DWORD>(OBJID_CLIENT) || !facts) return 0;
   IAccessible* standard = nullptr;

@@ -29,6 +29,11 @@ struct AccessibleFacts {
                                            const std::function<std::wstring(std::string_view)>& textOf,
                                            std::function<void()> follow);
 
+// The facts of the settings dialog's control named `control` (lookup/settings_dialog.h), which
+// shows `shown`: its role and the name the core gives it, and for a label named apart from what
+// it shows (the note), `shown` as its description.
+[[nodiscard]] AccessibleFacts SettingsFacts(std::string_view control, const std::wstring& shown);
+
 // Answers WM_GETOBJECT (wParam, lParam as the message has them) for the client area of
 // `window` with an object that says `facts()`, asked at each question, about the window itself;
 // everything else is the system's standard object's. 0, the system's own answer, for other

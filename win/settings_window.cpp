@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "win/accessible_object.h"
 #include "win/posted_closures.h"
 #include "win/wide.h"
 
@@ -22,6 +23,20 @@ int ControlId(std::size_t index) {
   if (control.flags & settings::kDefaultButton) return IDOK;
   if (control.flags & settings::kEscapeButton) return IDCANCEL;
   return kFirstControlId + static_cast<int>(index);
+}
+
+// A control the core names apart from what it shows (the edit boxes, the note) tells MSAA
+// clients that name, and the note its text as its description; `data` is its description.
+LRESULT CALLBACK NamedControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+  if (message == WM_GETOBJECT) {
+    const std::string_view name = reinterpret_cast<const settings::Control*>(data)->name;
+    if (const LRESULT answer =
+            AnswerGetObject(window, wParam, lParam, [window, name] { return SettingsFacts(name, WindowTextOf(window)); }))
+      return answer;
+  } else if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(window, NamedControlProc, 1);
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -98,6 +113,8 @@ bool SettingsWindow::Open(UINT dpi) {
                                    Scaled(described.place.width), Scaled(described.place.height), window_,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(i))), instance_, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->Get(layout::FontUse::Default)), FALSE);
+    if (!described.accessibleName.empty())
+      SetWindowSubclass(control, NamedControlProc, 1, reinterpret_cast<DWORD_PTR>(&described));
     controls_.emplace(std::string(described.name), control);
   }
   EnableWindow(owner_, FALSE);

@@ -2,7 +2,9 @@
 // the main window, which it disables while it is open, with a Win32 control for each control
 // of the description (static text, edit, check box, push button), in the description's
 // places scaled to the DPI, each with the GB2312 default font. Tab, Enter and Esc work as in a
-// dialog: the program's message loop hands the owned popup's keys to IsDialogMessageW.
+// dialog: the program's message loop hands the owned popup's keys to IsDialogMessageW. Screen
+// readers meet the controls in the description's order, with its names (the edit boxes and
+// the note answer WM_GETOBJECT with them, the note's text as its description).
 //
 // Threads: the GUI thread only; the dialog's worker reaches it through a posted message.
 #pragma once

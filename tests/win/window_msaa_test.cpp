@@ -1,6 +1,7 @@
 // The Windows window as a screen reader reads it through MSAA: each control's object from
 // AccessibleObjectFromWindow, its name, role and state, checked against the core's description
-// (lookup/accessible_form.h), at start and after a found, a not-found and a failed query.
+// (lookup/accessible_form.h), at start and after a found, a not-found and a failed query; and
+// the settings dialog opened from the system menu, its controls and Tab order.
 // Under Wine the standard objects of the system's own controls are Wine's oleacc, which gives
 // some of them the generic client role; the objects of our picture boxes are ours everywhere.
 #include <windows.h>
@@ -16,13 +17,17 @@
 
 #include "demo/sample_site.h"
 #include "lookup/accessible_form.h"
+#include "lookup/context_menu.h"
 #include "lookup/form_layout.h"
 #include "lookup/form_names.h"
+#include "lookup/settings_dialog.h"
 #include "lookup/texts.h"
 #include "text/codepage.h"
+#include "tests/support/temp_directory.h"
 #include "tests/win/message_pump.h"
 #include "win/main_window.h"
 #include "win/wide.h"
+#include "win/window_settings.h"
 
 namespace brenvik::win {
 namespace {
@@ -98,6 +103,8 @@ long RoleOnWindows(access::Role role) {
     case access::Role::Image: return ROLE_SYSTEM_GRAPHIC;
     case access::Role::Link: return ROLE_SYSTEM_LINK;
     case access::Role::Grouping: return ROLE_SYSTEM_GROUPING;
+    case access::Role::Dialog: return ROLE_SYSTEM_DIALOG;
+    case access::Role::CheckBox: return ROLE_SYSTEM_CHECKBUTTON;
   }
   return -1;
 }
@@ -223,6 +230,69 @@ TEST_F(WindowMsaaTest, TheLinkIsFollowedByItsDefaultAction) {
   Object hero(window_->Control(names::kIconBoxes[0]));
   ASSERT_NE(hero.accessible, nullptr);
   EXPECT_NE(hero.accessible->accDoDefaultAction(self), S_OK);
+}
+
+TEST_F(WindowMsaaTest, TheSettingsDialogAnswersWithItsControlsNamesRolesAndTabOrder) {
+  brenvik::testing::TempDirectory home;
+  WindowSettings settings(*window_, GetModuleHandleW(nullptr), OriginOptions{}, [] { return std::optional<std::string>(); },
+                          [appdata = home.Path().string()](const char* name) -> const char* {
+                            return std::string_view(name) == "APPDATA" ? appdata.c_str() : nullptr;
+                          });
+  settings.Install();
+  SendMessageW(window_->Handle(), WM_SYSCOMMAND, WindowSettings::MenuId(menu::Command::kSettings), 0);
+  ASSERT_TRUE(PumpUntil(*window_, [&] { return settings.Dialog() != nullptr; }, 5s));
+  SettingsWindow& dialog = *settings.Dialog();
+  EXPECT_EQ(Ask(dialog.Handle()).name, WideFromUtf8(settings::kTitle));
+  {
+    Object frame(dialog.Handle());
+    ASSERT_NE(frame.accessible, nullptr);
+    LONG children = -1;
+    ASSERT_EQ(frame.accessible->get_accChildCount(&children), S_OK);
+    EXPECT_EQ(children, static_cast<LONG>(settings::kControls.size()));
+  }
+
+  // The controls in the description's order, each with its role and name; the note (named
+  // apart from what it says) says its text as its description.
+  const auto checkControls = [&](const char* when) {
+    SCOPED_TRACE(when);
+    HWND child = GetWindow(dialog.Handle(), GW_CHILD);
+    for (const settings::Control& described : settings::kControls) {
+      SCOPED_TRACE(std::string(described.name));
+      ASSERT_EQ(child, dialog.Control(described.name)) << "out of order";
+      const Answer answer = Ask(child);
+      ASSERT_TRUE(answer.made);
+      const long role = RoleOnWindows(access::RoleOf(described));
+      if (UnderWine() && described.accessibleName.empty()) {
+        EXPECT_TRUE(answer.role == role || answer.role == ROLE_SYSTEM_CLIENT) << answer.role;
+      } else {
+        EXPECT_EQ(answer.role, role);
+      }
+      EXPECT_EQ(answer.name, WideFromUtf8(access::NameOf(described)));
+      if (access::DescribedByItsText(described)) {
+        EXPECT_EQ(answer.description, WindowTextOf(child));
+      }
+      child = GetWindow(child, GW_HWNDNEXT);
+    }
+  };
+  checkControls("opened");
+
+  // Tab goes round the controls that take the focus, in the description's order.
+  HWND first = dialog.Control(settings::kStatsEdit);
+  HWND at = first;
+  for (const settings::Control& described : settings::kControls) {
+    if (!access::TakesFocus(described)) continue;
+    EXPECT_EQ(at, dialog.Control(described.name)) << described.name;
+    at = GetNextDlgTabItem(dialog.Handle(), at, FALSE);
+  }
+  EXPECT_EQ(at, first);
+
+  // A bad site saved: the note says so, and its object with it.
+  SetWindowTextW(dialog.Control(settings::kStatsEdit), L"stats.example");
+  SendMessageW(dialog.Control(settings::kSaveButton), BM_CLICK, 0, 0);
+  ASSERT_NE(WindowTextOf(dialog.Control(settings::kNote)), L"");
+  checkControls("after a bad site");
+  SendMessageW(dialog.Control(settings::kCancelButton), BM_CLICK, 0, 0);
+  EXPECT_TRUE(PumpUntil(*window_, [&] { return settings.Dialog() == nullptr; }, 5s));
 }
 
 }  // namespace

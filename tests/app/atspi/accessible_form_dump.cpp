@@ -3,7 +3,8 @@
 // window through AT-SPI: the tree of containers and controls with each one's role, name,
 // fixed description, the control whose text describes it, its prompt and whether it takes the
 // focus; the server entries, the author's page and the lookup's fixed messages. With
-// FAILED-ORIGIN, also the red message of a query whose page was refused at that origin.
+// FAILED-ORIGIN, also the red message of a query whose page was refused at that origin. Under
+// "settings", the settings dialog the same way: its children, in order, and its Tab order.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lookup/accessible_form.h"
+#include "lookup/context_menu.h"
 #include "lookup/form_layout.h"
 #include "lookup/texts.h"
 #include "text/codepage.h"
@@ -37,6 +39,31 @@ json Node(const layout::Control& control) {
   return node;
 }
 
+// The right click menu's entry that opens the settings dialog: its caption and place.
+json SettingsEntry() {
+  for (std::size_t i = 0; i < menu::kContextMenu.size(); ++i)
+    if (menu::kContextMenu[i].command == menu::Command::kSettings)
+      return {{"caption", Str(menu::kContextMenu[i].caption)}, {"index", i}};
+  return nullptr;
+}
+
+json SettingsDialog() {
+  json dialog = {{"role", Str(access::RoleName(access::Role::Dialog))},
+                 {"name", Str(settings::kTitle)},
+                 {"children", json::array()},
+                 {"tabOrder", json::array()}};
+  for (const settings::Control& control : settings::kControls) {
+    dialog["children"].push_back({{"control", Str(control.name)},
+                                  {"role", Str(access::RoleName(access::RoleOf(control)))},
+                                  {"name", Str(access::NameOf(control))},
+                                  {"labelledBy", Str(access::SettingsLabelledBy(control.name))},
+                                  {"describedByItsText", access::DescribedByItsText(control)},
+                                  {"focusable", access::TakesFocus(control)}});
+    if (access::TakesFocus(control)) dialog["tabOrder"].push_back(Str(control.name));
+  }
+  return dialog;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +84,9 @@ int main(int argc, char** argv) {
                {{"notFound", AnsiToUtf8(messages.notFound)},
                 {"failed", AnsiToUtf8(messages.failed)},
                 {"found", AnsiToUtf8(messages.found)},
-                {"stillWaiting", AnsiToUtf8(messages.stillWaiting)}}}};
+                {"stillWaiting", AnsiToUtf8(messages.stillWaiting)}}},
+              {"settingsEntry", SettingsEntry()},
+              {"settings", SettingsDialog()}};
   if (argc > 1) {
     FetchResult refused;
     refused.failure = FetchFailure::kConnectionRefused;

@@ -1,7 +1,9 @@
 """The window as a screen reader meets it: the real brenvik program, its tree read through
 AT-SPI (pyatspi, the interface Orca uses) at start and after a found, a not-found and a
 failed query on the sample site, checked against what the core describes (the JSON of
-accessible-form-dump) and what brenvik-lookup writes for the same query.
+accessible-form-dump) and what brenvik-lookup writes for the same query; then the settings
+dialog, opened from the right click's menu, its controls and Tab order as the core describes
+them.
 
 Run by run-under-atspi.sh, which gives it a D-Bus session (the accessibility bus is
 started from it on demand); it starts its own virtual X display.
@@ -28,6 +30,8 @@ ROLES = {
     "image": pyatspi.ROLE_IMAGE,
     "link": pyatspi.ROLE_LINK,
     "grouping": pyatspi.ROLE_PANEL,
+    "dialog": pyatspi.ROLE_DIALOG,
+    "check box": pyatspi.ROLE_CHECK_BOX,
 }
 
 failures = []
@@ -158,6 +162,89 @@ def check_tree(acc, node, form, queried, where=""):
         check_tree(kid, kid_node, form, queried, where)
 
 
+def find(acc, match, depth=0):
+    """The first object under `acc` (itself included) that `match`es, or None."""
+    if match(acc):
+        return acc
+    if depth < 6:
+        for child in children(acc):
+            found = find(child, match, depth + 1)
+            if found is not None:
+                return found
+    return None
+
+
+def press(acc):
+    action = acc.queryAction()
+    action.doAction([action.getName(i) for i in range(action.nActions)].index("Press"))
+
+
+def focused_child(acc):
+    return next((c for c in children(acc) if states(c).contains(pyatspi.STATE_FOCUSED)), None)
+
+
+def check_settings(app, frame, described, env, show_tree):
+    """Opens the settings dialog as a user does (a right click on the window's background,
+    then its menu's entry by the keys) and checks every control's role, name, prompt, focus and order and
+    the Tab order against the core's description; a bad site saved is said in the note's
+    description, and the dialog is cancelled."""
+    dialog_node = described["settings"]
+    entry = described["settingsEntry"]
+    extents = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(extents.x + extents.width - 4), str(extents.y + extents.height - 4),
+                    "click", "3"], env=env, check=True, timeout=10)
+    # Qt keeps popup menus off the accessibility bus: the entry is picked with the keys.
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key"] + ["Down"] * (entry["index"] + 1) + ["Return"], env=env, check=True, timeout=10)
+    dialog = wait_for(lambda: find(app, lambda a: a.getRole() == ROLES[dialog_node["role"]]
+                                   and a.name == dialog_node["name"]), "the settings dialog", 10)
+    wait_for(lambda: focused_child(dialog) is not None, "a control of the dialog focused", 10)
+    if show_tree:
+        print_tree(dialog)
+    kids = children(dialog)
+    check(len(kids) == len(dialog_node["children"]),
+          "settings: %d children, not %d" % (len(kids), len(dialog_node["children"])))
+    by_name = {}
+    for index, (kid, node) in enumerate(zip(kids, dialog_node["children"])):
+        where = "settings/" + node["control"]
+        by_name[node["control"]] = kid
+        check(kid.getRole() == ROLES[node["role"]], "%s: role %s, not %s" % (where, kid.getRoleName(), node["role"]))
+        check(kid.name == node["name"], "%s: name %r, not %r" % (where, kid.name, node["name"]))
+        check(kid.getIndexInParent() == index, "%s: says it is child %d" % (where, kid.getIndexInParent()))
+        check(states(kid).contains(pyatspi.STATE_FOCUSABLE) == node["focusable"],
+              "%s: focusable is not %s" % (where, node["focusable"]))
+        check(states(kid).contains(pyatspi.STATE_SHOWING), where + ": not showing")
+        if node["labelledBy"]:
+            prompt = next(n for n in dialog_node["children"] if n["control"] == node["labelledBy"])
+            labels = relation_targets(kid, pyatspi.RELATION_LABELLED_BY)
+            check(len(labels) == 1 and labels[0].getRole() == pyatspi.ROLE_LABEL and labels[0].name == prompt["name"],
+                  "%s: not labelled by its prompt %s" % (where, node["labelledBy"]))
+
+    # Tab goes round the controls that take the focus in the description's order.
+    order = dialog_node["tabOrder"]
+    for step in range(len(order) + 1):
+        expected = by_name.get(order[step % len(order)])
+        wait_for(lambda: focused_child(dialog) == expected, "settings: Tab %d on %s" % (step, order[step % len(order)]),
+                 5)
+        subprocess.run(["xdotool", "key", "Tab"], env=env, check=True, timeout=10)
+    pump(0.2)
+
+    # A bad site saved: the note, named apart from what it says, says it as its description.
+    note_node = next(n for n in dialog_node["children"] if n["describedByItsText"])
+    edit = next(n for n in dialog_node["children"] if n["role"] == "text field")
+    by_name[edit["control"]].queryEditableText().setTextContents("stats.example")
+    press(next(by_name[n["control"]] for n in dialog_node["children"] if n["role"] == "push button"
+               and n["control"] == order[-2]))
+    note = by_name[note_node["control"]]
+    wait_for(lambda: note.description, "settings: the note's description saying the site is bad", 10)
+    check(note.name == note_node["name"], "settings: the note renamed to %r" % note.name)
+    if show_tree:
+        print_tree(dialog)
+    press(by_name[order[-1]])
+    wait_for(lambda: find(app, lambda a: a.getRole() == ROLES[dialog_node["role"]]) is None,
+             "the settings dialog closed", 10)
+
+
 # The labels that start empty, for a query to write.
 written_labels = set()
 
@@ -200,15 +287,16 @@ def main():
     os.chmod(browser, 0o755)
     xvfb, display = start_display()
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", DISPLAY=display,
-               PATH=scratch + os.pathsep + os.environ["PATH"])
+               PATH=scratch + os.pathsep + os.environ["PATH"], XDG_CONFIG_HOME=scratch)
     env.pop("QT_QPA_PLATFORM", None)
     window = subprocess.Popen([brenvik, "--stats-origin", origin, "--image-origin", origin], env=env)
     try:
         desktop = pyatspi.Registry.getDesktop(0)
         desktop.setCacheMask(Atspi.Cache.NONE)  # every read asks the window itself
-        frame = wait_for(lambda: next((app[0] for app in desktop if app is not None and app.name == "brenvik"
-                                       and app.childCount and app[0].name == tree["name"]), None),
-                         "the window on the accessibility bus")
+        app = wait_for(lambda: next((app for app in desktop if app is not None and app.name == "brenvik"
+                                     and app.childCount and app[0].name == tree["name"]), None),
+                       "the window on the accessibility bus")
+        frame = app[0]
         wait_for(lambda: frame.childCount == len(tree["children"]), "the window's controls")
 
         # At start: every control where the form reads it.
@@ -279,6 +367,8 @@ def main():
         wait_for(lambda: os.path.exists(opened), "the author's page opened", 10)
         with open(opened) as f:
             check(f.read().split() == [form["authorPage"]], "the link opened something else")
+
+        check_settings(app, frame, form, env, show_tree)
     finally:
         window.terminate()
         window.wait(10)
