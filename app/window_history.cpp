@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStandardItemModel>
@@ -61,11 +62,16 @@ WindowHistory::WindowHistory(MainWindow& window, std::optional<std::string> path
   copy->setContext(Qt::WindowShortcut);
   connect(copy, &QShortcut::activated, this, &WindowHistory::CopyRecord);
 
-  window_.Runner().SetShownHandler(
-      [this](const QueryRequest& request, const QueryResult& result) { OnQueryShown(request, result); });
+  // The history is a child of the window and so goes after the window's runner, but it may
+  // also go first: the handler then finds it gone. The window is not touched from here on its
+  // way out (its runner is deleted by then).
+  window_.Runner().SetShownHandler([self = QPointer<WindowHistory>(this)](const QueryRequest& request,
+                                                                          const QueryResult& result) {
+    if (self) self->OnQueryShown(request, result);
+  });
 }
 
-WindowHistory::~WindowHistory() { window_.Runner().SetShownHandler(nullptr); }
+WindowHistory::~WindowHistory() = default;
 
 void WindowHistory::Run(menu::Command command) {
   switch (command) {
