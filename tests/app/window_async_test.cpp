@@ -133,7 +133,9 @@ class WindowAsyncTest : public QObject {
     QElapsedTimer clock;
     clock.start();
     QTest::keyClick(name, Qt::Key_Return);  // Enter in the name box queries
-    QVERIFY2(clock.elapsed() < 20 * kSlowdown, qPrintable(QString::number(clock.elapsed())));
+    // A key press that waited for the site would take two of its 300 ms answers at least; under
+    // a sanitizer on a busy machine starting the worker alone has taken over 200 ms.
+    QVERIFY2(clock.elapsed() < (brenvik::testing::kSanitized ? 450 : 20), qPrintable(QString::number(clock.elapsed())));
     QVERIFY(window.QueryRunning());
     QVERIFY(!button->isEnabled());
     QCOMPARE(window.cursor().shape(), Qt::BusyCursor);
