@@ -30,10 +30,7 @@ namespace {
 
 QString U(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
-std::string Contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ::brenvik::testing::Contents;
 
 const std::string kIonia = "艾欧尼亚(电信一)";
 const std::string kZaun = "祖安(电信二)";

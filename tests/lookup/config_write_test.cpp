@@ -19,10 +19,7 @@
 namespace brenvik {
 namespace {
 
-std::string Contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ::brenvik::testing::Contents;
 
 TEST(ChangedConfig, ReplacesAddsAndRemovesSettingsKeepingEveryOtherLine) {
   const std::optional<std::string> gone;

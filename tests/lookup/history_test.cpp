@@ -31,10 +31,7 @@ Environment Env(const std::map<std::string, std::string>& values) {
   };
 }
 
-std::string Contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ::brenvik::testing::Contents;
 
 void Write(const std::filesystem::path& file, const std::string& contents) {
   std::filesystem::create_directories(file.parent_path());

@@ -51,10 +51,7 @@ class RecordingView : public View {
   std::thread::id gui_ = std::this_thread::get_id();
 };
 
-std::string Contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ::brenvik::testing::Contents;
 
 class SettingsDialog : public ::testing::Test {
  protected:

@@ -1,9 +1,11 @@
 // A fresh directory under the system's temporary directory, removed with everything in it
-// when the object goes, and a configuration file written there for the programs to read.
+// when the object goes, and a configuration file written there for the programs to read; and
+// the bytes of a file the test wrote or the program did.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -18,6 +20,12 @@ inline constexpr const char* kConfigFolder = "Brenvik";
 inline constexpr const char* kConfigHomeVariable = "XDG_CONFIG_HOME";
 inline constexpr const char* kConfigFolder = "brenvik";
 #endif
+
+// The whole file's bytes; "" for a file that cannot be read.
+inline std::string Contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class TempDirectory {
  public:

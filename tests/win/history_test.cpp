@@ -35,10 +35,7 @@ using testing::PumpUntil;
 const std::string kIonia = "艾欧尼亚(电信一)";
 const std::string kZaun = "祖安(电信二)";
 
-std::string Contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ::brenvik::testing::Contents;
 
 std::vector<BYTE> ClipboardBytes(UINT format) {
   std::vector<BYTE> bytes;

@@ -34,10 +34,7 @@ using namespace std::chrono_literals;
 using testing::Pump;
 using testing::PumpUntil;
 
-std::string Contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ::brenvik::testing::Contents;
 
 std::wstring MenuText(HMENU menu, UINT id) {
   wchar_t text[64] = {};
