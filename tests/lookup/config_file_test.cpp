@@ -12,17 +12,13 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
+#include "tests/support/environment_map.h"
 #include "tests/support/temp_directory.h"
 
 namespace brenvik {
 namespace {
 
-Environment Env(std::map<std::string, std::string> variables) {
-  return [variables = std::move(variables)](const char* name) -> const char* {
-    const auto it = variables.find(name);
-    return it == variables.end() ? nullptr : it->second.c_str();
-  };
-}
+using testing::Env;
 
 TEST(DefaultConfigPath, FollowsTheBaseDirectoryOfEachPlatform) {
   const struct {

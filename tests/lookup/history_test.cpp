@@ -16,6 +16,7 @@
 #endif
 
 #include "lookup/history.h"
+#include "tests/support/environment_map.h"
 #include "tests/support/temp_directory.h"
 
 namespace brenvik {
@@ -24,12 +25,7 @@ namespace {
 const std::string kIonia = "艾欧尼亚(电信一)";
 const std::string kZaun = "祖安(电信二)";
 
-Environment Env(const std::map<std::string, std::string>& values) {
-  return [values](const char* name) -> const char* {
-    const auto found = values.find(name);
-    return found == values.end() ? nullptr : found->second.c_str();
-  };
-}
+using testing::Env;
 
 using ::brenvik::testing::Contents;
 

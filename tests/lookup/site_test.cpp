@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lookup/site.h"
+#include "tests/support/environment_map.h"
 #include "text/utf8.h"
 
 namespace brenvik {
@@ -126,13 +127,7 @@ TEST(DefaultSite, IsTheSampleSiteOnItsDefaultPortAndParses) {
   EXPECT_EQ(site.promoUrl, DefaultOrigin() + kPromoPath);
 }
 
-// An environment made of a map; a name it lacks is not set.
-Environment Env(std::map<std::string, std::string> variables) {
-  return [variables = std::move(variables)](const char* name) -> const char* {
-    const auto it = variables.find(name);
-    return it == variables.end() ? nullptr : it->second.c_str();
-  };
-}
+using testing::Env;
 
 TEST(ChooseSite, OptionBeatsEnvironmentBeatsFileBeatsDefault) {
   const std::string d = DefaultOrigin();
