@@ -14,6 +14,7 @@
 #include "pictures/embedded.h"
 #include "win/posted_closures.h"
 #include "win/wide.h"
+#include "win/window_owner.h"
 
 namespace brenvik::win {
 namespace {
@@ -295,13 +296,9 @@ PictureBox* MainWindow::Box(std::string_view name) const {
 // --- messages ---------------------------------------------------------------------------
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowOwner<MainWindow>(window, message, lParam);
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCCREATE) self->window_ = window;
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     self->postTarget_ = nullptr;

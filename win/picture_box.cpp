@@ -1,4 +1,5 @@
 #include "win/picture_box.h"
+#include "win/window_owner.h"
 
 #include <algorithm>
 #include <chrono>
@@ -184,11 +185,7 @@ void PictureBox::Paint(HDC dc, SIZE size) const {
 }
 
 LRESULT CALLBACK PictureBox::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* box = reinterpret_cast<PictureBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* box = WindowOwner<PictureBox>(window, message, lParam);
   if (!box) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case WM_ERASEBKGND:
