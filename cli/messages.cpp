@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "cli/catalog.h"
+#include "lookup/message_text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -73,7 +74,17 @@ Language UserLanguage() {
 #endif
 }
 
-void SetLanguage(Language language) { current.store(FindCatalog(language.catalog)); }
+namespace {
+
+// The core's hook: the current catalog's text, or the English.
+std::string_view Translate(std::string_view english) { return Find(current.load(), english).value_or(english); }
+
+}  // namespace
+
+void SetLanguage(Language language) {
+  current.store(FindCatalog(language.catalog));
+  SetMessageTranslation(language.English() ? nullptr : &Translate);
+}
 
 Language CurrentLanguage() {
   const detail::Catalog* catalog = current.load();
@@ -84,25 +95,8 @@ std::optional<std::string_view> Translation(std::string_view catalog, std::strin
   return Find(FindCatalog(catalog), english);
 }
 
-std::string FillPlaces(std::string_view pattern, std::initializer_list<std::string_view> values) {
-  std::string out;
-  out.reserve(pattern.size());
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const bool place = pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 1] >= '1' &&
-                       pattern[i + 1] <= '9' && pattern[i + 2] == '}';
-    const std::size_t index = place ? static_cast<std::size_t>(pattern[i + 1] - '1') : 0;
-    if (place && index < values.size()) {
-      out += values.begin()[index];
-      i += 2;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
-}
-
 std::string Tr(std::string_view english, std::initializer_list<std::string_view> values) {
-  return FillPlaces(Find(current.load(), english).value_or(english), values);
+  return MessageText(english, values);
 }
 
 }  // namespace brenvik::cli

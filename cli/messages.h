@@ -40,16 +40,14 @@ struct Language {
 // elsewhere LanguageFromEnvironment of the process.
 [[nodiscard]] Language UserLanguage();
 
-// Sets the language Tr translates into (English until then).
+// Sets the language Tr and the core's MessageText translate into (English until then).
 void SetLanguage(Language language);
 [[nodiscard]] Language CurrentLanguage();
 
 // `english` in the current language, its places {1}... filled with `values` (never translated).
-// A text the catalog lacks stays English.
+// A text the catalog lacks stays English. The core's messages (lookup/message_text.h) are
+// translated from the same catalog.
 [[nodiscard]] std::string Tr(std::string_view english, std::initializer_list<std::string_view> values = {});
-
-// The places {1}... of `pattern` filled with `values`; a place with no value stays as written.
-[[nodiscard]] std::string FillPlaces(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // The translation of `english` in `catalog`, or nothing when the catalog lacks it.
 [[nodiscard]] std::optional<std::string_view> Translation(std::string_view catalog, std::string_view english);

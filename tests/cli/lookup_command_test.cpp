@@ -833,21 +833,26 @@ std::size_t Columns(std::string_view utf8) {
   return columns;
 }
 
-// The locale chooses the language of the help, the usage and run errors and the text report's
-// labels; what a page holds, the JSON and the exit codes are the same in both languages.
+// The locale chooses the language of the help, the usage and run errors (the core's about an
+// origin or the configuration file too) and the text report's labels; what a page holds, the
+// JSON and the exit codes are the same in both languages.
 TEST_F(LookupCommand, MessagesInTheLocalesLanguageAndTheSameJsonInBoth) {
   const std::string refused = "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
   const struct {
     const char* what;
     const EnvironmentChanges& locale;
-    std::string usage, unknownOption, noPage, firstHeading, status, failed;
+    std::string usage, unknownOption, badOrigin, badFile, noPage, firstHeading, status, failed;
   } languages[] = {
       {"English", kEnglish, "Usage: brenvik-lookup [options] NAME...\n",
        "brenvik-lookup: unknown option --bogus (see brenvik-lookup --help)\n",
+       "brenvik-lookup: bad --stats-origin \"ftp://x\": an origin is http:// or https://, a host and an optional port\n",
+       ", line 2: unknown setting \"image_origin\" (the settings are stats-origin, image-origin, demo and remember)\n",
        "brenvik-lookup: no page from the statistics site " + refused + ": connection refused\n",
        "Player: 青石过客R2  Server: 祖安(电信二)\nStatus: 恭喜", "Status: 恭喜", "\nFailed: connection refused\n"},
       {"Chinese", kChinese, "用法：brenvik-lookup [选项] NAME...\n",
        "brenvik-lookup: 未知选项 --bogus（参见 brenvik-lookup --help）\n",
+       "brenvik-lookup: --stats-origin 的值 \"ftp://x\" 有误：地址是 http:// 或 https://、主机名和可选的端口\n",
+       " 第 2 行：未知的设置 \"image_origin\"（设置有 stats-origin、image-origin、demo 和 remember）\n",
        "brenvik-lookup: 无法从战绩网站 " + refused + " 下载页面：连接被拒绝\n",
        "玩家：青石过客R2  服务器：祖安(电信二)\n状态：恭喜", "状态：恭喜", "\n失败：连接被拒绝\n"},
   };
@@ -865,6 +870,19 @@ TEST_F(LookupCommand, MessagesInTheLocalesLanguageAndTheSameJsonInBoth) {
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err, language.unknownOption);
+    const ProgramRun badOrigin = Lookup({"--stats-origin", "ftp://x", "青石过客R2"}, language.locale);
+    EXPECT_EQ(badOrigin.exitCode, 2);
+    EXPECT_EQ(badOrigin.err, language.badOrigin);
+    // A message of the core's about the configuration file.
+    testing::TempDirectory config;
+    const std::string file = config.WriteConfig("stats-origin = " + site_->Origin() + "\nimage_origin = x\n");
+    EnvironmentChanges fromFile = language.locale;
+    fromFile.insert(fromFile.end(), {{testing::kConfigHomeVariable, config.Path().string()},
+                                     {"BRENVIK_STATS_ORIGIN", std::nullopt},
+                                     {"BRENVIK_IMAGE_ORIGIN", std::nullopt}});
+    const ProgramRun badFile = RunProgram(BRENVIK_LOOKUP, {"青石过客R2"}, fromFile);
+    EXPECT_EQ(badFile.exitCode, 2);
+    EXPECT_EQ(badFile.err, "brenvik-lookup: " + file + language.badFile);
 
     const ProgramRun noPage = Lookup({"--stats-origin", refused, "青石过客R2"}, language.locale);
     EXPECT_EQ(noPage.exitCode, 3);
@@ -888,7 +906,9 @@ TEST_F(LookupCommand, MessagesInTheLocalesLanguageAndTheSameJsonInBoth) {
       jsons.push_back(json.out);
       codes.push_back(json.exitCode);
     }
-    for (const ProgramRun* run : {&help, &bad, &noPage, &one, &several}) codes.push_back(run->exitCode);
+    for (const ProgramRun* run : {&help, &bad, &badOrigin, &badFile, &noPage, &one, &several}) {
+      codes.push_back(run->exitCode);
+    }
   }
   ASSERT_EQ(jsons.size() % 2, 0u);
   const std::size_t half = jsons.size() / 2;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/messages.h"
+#include "lookup/message_text.h"
 #include "tests/support/environment_map.h"
 
 namespace brenvik {
@@ -55,6 +56,8 @@ TEST(CommandLanguage, TextsTranslatedWithTheirPlacesFilledInTheTranslationsOrder
   // A value is never read as a place, and a text the catalog lacks stays English.
   EXPECT_EQ(cli::Tr("unknown option {1}", {"{2}"}), "未知选项 {2}");
   EXPECT_EQ(cli::Tr("no such text {1}", {"x"}), "no such text x");
+  // The core's messages, from the same catalog.
+  EXPECT_EQ(MessageText("{1}, line {2}: {3}", {"f.conf", "2", "x"}), "f.conf 第 2 行：x");
   EXPECT_EQ(cli::Translation("zh_CN", "Status: "), "状态：");
   EXPECT_EQ(cli::Translation("zh_CN", "no such text"), std::nullopt);
   EXPECT_EQ(cli::Translation("xx", "Status: "), std::nullopt);
@@ -63,7 +66,8 @@ TEST(CommandLanguage, TextsTranslatedWithTheirPlacesFilledInTheTranslationsOrder
 TEST(CommandLanguage, EnglishIsTheTextAsWritten) {
   EXPECT_TRUE(cli::CurrentLanguage().English());
   EXPECT_EQ(cli::Tr("Game {1}: ", {"5"}), "Game 5: ");
-  EXPECT_EQ(cli::FillPlaces("{2} before {1}, {3} has no value, {0} and {x} are no places", {"a", "b"}),
+  EXPECT_EQ(MessageText("{1}, line {2}: {3}", {"f.conf", "2", "x"}), "f.conf, line 2: x");
+  EXPECT_EQ(FillPlaces("{2} before {1}, {3} has no value, {0} and {x} are no places", {"a", "b"}),
             "b before a, {3} has no value, {0} and {x} are no places");
 }
 
