@@ -17,6 +17,7 @@
 #include "cli/console.h"
 #include "cli/input_lines.h"
 #include "cli/lookup_form.h"
+#include "cli/messages.h"
 #include "cli/report.h"
 #include "lookup/config_file.h"
 #include "lookup/downloads.h"
@@ -73,7 +74,26 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-std::string TooLong() { return NameProblem{.fault = NameFault::kTooLong}.English(); }
+// A name's problem in the user's language.
+std::string Problem(const NameProblem& problem) {
+  switch (problem.fault) {
+    case NameFault::kEmpty: return cli::Tr("an empty or blank name");
+    case NameFault::kNotUtf8: return cli::Tr("not UTF-8 (byte {1})", {std::to_string(problem.byte)});
+    case NameFault::kNoGbk:
+      return cli::Tr("{1} {2} has no GBK form", {CodePointName(problem.codePoint), problem.character});
+    case NameFault::kTooLong:
+      return cli::Tr("too long: its address would be longer than the {1} bytes a request may have",
+                     {std::to_string(kLongestRequestTarget)});
+    case NameFault::kControl: return cli::Tr("a control character, {1}", {CodePointName(problem.codePoint)});
+  }
+  return {};
+}
+
+std::string TooLong() { return Problem(NameProblem{.fault = NameFault::kTooLong}); }
+
+std::string ReadFailed(const std::string& reason) {
+  return cli::Tr("standard input could not be read: {1}", {reason});
+}
 
 // The names in their order: those given before "-", the lines of standard input, those given
 // after it. The given names and the lines read ahead before the run are checked by the
@@ -107,12 +127,12 @@ class NameSource final : public RequestSource {
         case InputLines::Item::Kind::kLine:
           ++place_;
           if (const std::optional<NameProblem> problem = CheckName(item->text, site_, serverEntry_)) {
-            return Stop(BadName(place_, item->text, problem->English()));
+            return Stop(BadName(place_, item->text, Problem(*problem)));
           }
           checked_.push_back(item->text);
           break;
         case InputLines::Item::Kind::kTooLong: return Stop(BadName(place_ + 1, item->text, TooLong()));
-        case InputLines::Item::Kind::kFailed: return Stop("standard input could not be read: " + item->text);
+        case InputLines::Item::Kind::kFailed: return Stop(ReadFailed(item->text));
         case InputLines::Item::Kind::kEnded:
           input_ = nullptr;
           checked_ = std::move(after_);
@@ -138,10 +158,11 @@ class NameSource final : public RequestSource {
   [[nodiscard]] const std::string& Error() const { return error_; }
   [[nodiscard]] std::size_t Count() const { return pulled_; }
 
-  // "bad NAME 3 \"...\": problem"
+  // "bad NAME 3 \"...\": problem"; without the place for a single name.
   static std::string BadName(std::size_t place, std::string_view name, const std::string& problem) {
-    return "bad NAME " + (place > 0 ? std::to_string(place) + " " : "") + QuotedValue(name, kNameQuoted) + ": " +
-           problem;
+    const std::string quoted = QuotedValue(name, kNameQuoted);
+    return place > 0 ? cli::Tr("bad NAME {1} {2}: {3}", {std::to_string(place), quoted, problem})
+                     : cli::Tr("bad NAME {1}: {2}", {quoted, problem});
   }
 
  private:
@@ -179,20 +200,25 @@ std::optional<int> ReadLobby(std::deque<std::string>& names) {
     if (!item) continue;
     if (item->kind == cli::InputLines::Item::Kind::kEnded) break;
     if (item->kind == cli::InputLines::Item::Kind::kFailed) {
-      return Fail(kBadUsage, "standard input could not be read: " + item->text);
+      return Fail(kBadUsage, ReadFailed(item->text));
     }
     if (item->kind == cli::InputLines::Item::Kind::kTooLong || text.size() + item->text.size() >= kLongestLobbyText) {
-      return Fail(kBadUsage, "the lobby text on standard input is over " + std::to_string(kLongestLobbyText / 1024) +
-                                 " KiB or has a line over " + std::to_string(kLongestLobbyLine / 1024) + " KiB");
+      return Fail(kBadUsage, cli::Tr("the lobby text on standard input is over {1} KiB or has a line over {2} KiB",
+                                     {std::to_string(kLongestLobbyText / 1024), std::to_string(kLongestLobbyLine / 1024)}));
     }
     text += item->text;
     text += '\n';
   }
   LobbyNames lobby = ExtractLobbyNames(text);
-  if (lobby.names.empty()) return Fail(kBadUsage, "no NAME in the lobby text on standard input");
+  if (lobby.names.empty()) return Fail(kBadUsage, cli::Tr("no NAME in the lobby text on standard input"));
   if (lobby.leftOut > 0) {
-    Say(stderr, "brenvik-lookup: " + std::to_string(lobby.leftOut) + " more name" + (lobby.leftOut > 1 ? "s" : "") +
-                    " in the lobby text left out: --lobby looks up the first " + std::to_string(kMaxLobbyNames) + "\n");
+    const std::string more = std::to_string(lobby.leftOut);
+    const std::string first = std::to_string(kMaxLobbyNames);
+    Say(stderr, "brenvik-lookup: " +
+                    (lobby.leftOut > 1
+                         ? cli::Tr("{1} more names in the lobby text left out: --lobby looks up the first {2}", {more, first})
+                         : cli::Tr("{1} more name in the lobby text left out: --lobby looks up the first {2}", {more, first})) +
+                    "\n");
   }
   for (std::string& name : lobby.names) names.push_back(std::move(name));
   return std::nullopt;
@@ -200,7 +226,7 @@ std::optional<int> ReadLobby(std::deque<std::string>& names) {
 
 int Run(int argc, char** argv) {
   const cli::ParsedCommandLine parsed = cli::ParseCommandLine(cli::ProgramArguments(argc, argv));
-  if (!parsed.options) return Fail(kBadUsage, parsed.error + " (see brenvik-lookup --help)");
+  if (!parsed.options) return Fail(kBadUsage, cli::Tr("{1} (see brenvik-lookup --help)", {parsed.error}));
   const cli::LookupOptions& options = *parsed.options;
   if (options.help) {
     Say(stdout, cli::HelpText());
@@ -215,7 +241,7 @@ int Run(int argc, char** argv) {
   if (options.server) {
     const std::optional<int> found = cli::FindServer(*options.server);
     if (!found) {
-      std::string message = "unknown server " + QuotedValue(*options.server) + "; the servers are (entry or short name):";
+      std::string message = cli::Tr("unknown server {1}; the servers are (entry or short name):", {QuotedValue(*options.server)});
       for (std::string_view entry : names::kServerEntries) message += "\n  " + std::string(entry);
       return Fail(kBadUsage, message);
     }
@@ -228,7 +254,7 @@ int Run(int argc, char** argv) {
   bool dash = false;
   for (const std::string& name : options.names) {
     if (name == "-") {
-      if (dash) return Fail(kBadUsage, "standard input (-) given twice");
+      if (dash) return Fail(kBadUsage, cli::Tr("standard input (-) given twice"));
       dash = true;
     } else {
       (dash ? after : before).push_back(name);
@@ -248,7 +274,7 @@ int Run(int argc, char** argv) {
     if (!choice.site) return Fail(kBadUsage, choice.error);
   }
   if (options.demo || choice.demo) {
-    if (!demoSite.Start()) return Fail(kNoPage, "the sample site could not start on 127.0.0.1");
+    if (!demoSite.Start()) return Fail(kNoPage, cli::Tr("the sample site could not start on 127.0.0.1"));
     site = SiteAt(demoSite.Origin(), demoSite.Origin());
   } else {
     site = *choice.site;
@@ -262,7 +288,7 @@ int Run(int argc, char** argv) {
   const auto check = [&](const std::string& name) {
     ++place;
     if (const std::optional<NameProblem> problem = CheckName(name, site, serverEntry)) {
-      Fail(kBadUsage, NameSource::BadName(several ? place : 0, name, problem->English()));
+      Fail(kBadUsage, NameSource::BadName(several ? place : 0, name, Problem(*problem)));
       bad = true;
     }
   };
@@ -283,7 +309,7 @@ int Run(int argc, char** argv) {
           bad = true;
           break;
         case cli::InputLines::Item::Kind::kFailed:
-          Fail(kBadUsage, "standard input could not be read: " + item.text);
+          Fail(kBadUsage, ReadFailed(item.text));
           bad = true;
           break;
         case cli::InputLines::Item::Kind::kEnded: inputEnded = true; break;
@@ -293,7 +319,7 @@ int Run(int argc, char** argv) {
   const std::size_t readPlace = place;
   for (const std::string& name : after) check(name);
   if (bad) return kBadUsage;
-  if (inputEnded && readAhead.empty() && after.empty()) return Fail(kBadUsage, "no NAME on standard input");
+  if (inputEnded && readAhead.empty() && after.empty()) return Fail(kBadUsage, cli::Tr("no NAME on standard input"));
   if (inputEnded) {
     input.reset();
     for (std::string& name : after) readAhead.push_back(std::move(name));
@@ -322,21 +348,23 @@ int Run(int argc, char** argv) {
              });
   if (outputError != 0) return kOutputFailed;
   if (!source.Error().empty()) return Fail(kBadUsage, source.Error());
-  if (source.Count() == 0) return Fail(kBadUsage, "no NAME on standard input");
+  if (source.Count() == 0) return Fail(kBadUsage, cli::Tr("no NAME on standard input"));
   return writer.ExitCode();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any other thread starts.
+  brenvik::cli::SetLanguage(brenvik::cli::UserLanguage());
   // Before libcurl or the sample site open anything.
-  if (brenvik::cli::OpenStandardStreams()) return Fail(kOutputFailed, "standard output is closed");
+  if (brenvik::cli::OpenStandardStreams()) return Fail(kOutputFailed, brenvik::cli::Tr("standard output is closed"));
   const int code = Run(argc, argv);
   if (outputError == 0 && std::fflush(stdout) != 0) outputError = errno != 0 ? errno : EIO;
   // A closed pipe (a reader such as head that has had enough) ends the run without a word.
   if (outputError == EPIPE) return kOutputFailed;
   if (outputError != 0) {
-    return Fail(kOutputFailed, std::string("standard output could not be written: ") + std::strerror(outputError));
+    return Fail(kOutputFailed, brenvik::cli::Tr("standard output could not be written: {1}", {std::strerror(outputError)}));
   }
   return code;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/messages.h"
 #include "lookup/form_names.h"
 #include "lookup/record_line.h"
 #include "lookup/texts.h"
@@ -39,20 +40,26 @@ void AddCaption(std::string& out, const LookupForm& form, std::string_view label
   }
 }
 
+// Why a page could not be downloaded: in English the download's own words ("timed out after
+// 15 s", "HTTP 503"), in another language the window's (连接超时, 网站返回错误 503).
+std::string Reason(const FetchResult& download) {
+  return CurrentLanguage().English() ? EscapeControls(download.reason) : Utf8(FailureWords(download));
+}
+
 }  // namespace
 
 std::string TextReport(const LookupForm& form, const QueryResult& result) {
   std::string out;
-  AddCaption(out, form, names::kStatusLabel, "状态：");
+  AddCaption(out, form, names::kStatusLabel, Tr("Status: "));
   AddCaption(out, form, names::kProfileLabel);
-  AddCaption(out, form, names::kTitleLabel, "称号：");
+  AddCaption(out, form, names::kTitleLabel, Tr("Title: "));
   AddCaption(out, form, names::kStatisticsLabel);
   if (result.page.Found() && !GamesTrusted(result) && result.firstIconAgain) {
-    AddCaption(out, form, names::kResultLabels[0], "最近战绩：");
+    AddCaption(out, form, names::kResultLabels[0], Tr("Recent games: "));
     return out;
   }
   for (std::size_t game = 0; game < names::kResultLabels.size(); ++game) {
-    AddCaption(out, form, names::kResultLabels[game], "第" + std::to_string(game + 1) + "场：");
+    AddCaption(out, form, names::kResultLabels[game], Tr("Game {1}: ", {std::to_string(game + 1)}));
   }
   return out;
 }
@@ -129,11 +136,10 @@ nlohmann::ordered_json JsonReport(const QueryRequest& request, const QueryResult
 }
 
 std::string FailureLine(const QueryResult& result) {
-  std::string line =
-      "no page from the statistics site " + result.statsOrigin + ": " + EscapeControls(result.pageDownload.reason);
+  std::string line = Tr("no page from the statistics site {1}: {2}", {result.statsOrigin, Reason(result.pageDownload)});
   if (result.statsOriginDefault) {
-    line += " (no site is configured: try --demo, or set --stats-origin, BRENVIK_STATS_ORIGIN or stats-origin in the "
-            "configuration file)";
+    line += Tr(" (no site is configured: try --demo, or set --stats-origin, BRENVIK_STATS_ORIGIN or stats-origin in the "
+               "configuration file)");
   }
   return line;
 }
@@ -143,7 +149,8 @@ WrittenReport ReportWriter::Write(const LookupForm& form, const QueryRequest& re
   failed_ = failed_ || failed;
   notFound_ = notFound_ || (!failed && !result.page.Found());
 
-  const std::string player = several_ ? Utf8(request.playerName) + " (" + Utf8(request.serverEntry) + "): " : "";
+  const std::string player =
+      several_ ? Tr("{1} ({2}): ", {Utf8(request.playerName), Utf8(request.serverEntry)}) : std::string();
   WrittenReport report;
   if (failed) report.err = "brenvik-lookup: " + player + FailureLine(result) + "\n";
   if (kind_ == ReportKind::kLine) {
@@ -155,12 +162,12 @@ WrittenReport ReportWriter::Write(const LookupForm& form, const QueryRequest& re
   } else {
     if (several_) {
       report.out = first_ ? "" : "\n";
-      report.out += EscapeControls("玩家：" + Utf8(request.playerName) + "  服务器：" + Utf8(request.serverEntry)) + "\n";
+      report.out += EscapeControls(Tr("Player: {1}  Server: {2}", {Utf8(request.playerName), Utf8(request.serverEntry)})) + "\n";
     }
     if (!failed) {
       report.out += TextReport(form, result);
     } else if (several_) {
-      report.out += "失败：" + EscapeControls(result.pageDownload.reason) + "\n";
+      report.out += Tr("Failed: {1}", {Reason(result.pageDownload)}) + "\n";
     }
   }
   first_ = false;

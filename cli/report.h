@@ -1,5 +1,7 @@
 // What brenvik-lookup writes after a query: the window's captions as labelled lines, or one
-// JSON object built from the same pieces the window's captions are made of. UTF-8.
+// JSON object built from the same pieces the window's captions are made of. UTF-8. The labels
+// and the messages are in the language cli/messages.h has chosen; the captions, the JSON and
+// the one-line record are the same in every language.
 #pragma once
 
 #include <string>
@@ -36,7 +38,8 @@ void EscapeControlBytes(PageValues& page);
 
 // The one line for standard error when the page could not be downloaded: the reason, the
 // statistics site's origin and, when nothing configured it, how to.
-// Example: "no page from the statistics site http://stats.example: HTTP 503"
+// Example: "no page from the statistics site http://stats.example: HTTP 503", in Chinese
+// "无法从战绩网站 http://stats.example 下载页面：网站返回错误 503" (the window's words for the reason).
 [[nodiscard]] std::string FailureLine(const QueryResult& result);
 
 // What one player's lookup writes on standard output and standard error.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lookup/message_text.h"
 #include "text/codepage.h"
 #include "text/utf8.h"
 
@@ -69,12 +70,12 @@ ConfigRead ParseConfig(std::string_view contents, std::string_view path) {
       read.file = {};
       read.demo = false;
       read.remember = true;
-      read.error = std::string(path) + ", line " + std::to_string(number + 1) + ": " + problem;
+      read.error = MessageText("{1}, line {2}: {3}", {path, std::to_string(number + 1), problem});
       return read;
     };
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      return fail(QuotedValue(line) + " is not a setting: a line is name = value, a # comment or blank");
+      return fail(MessageText("{1} is not a setting: a line is name = value, a # comment or blank", {QuotedValue(line)}));
     }
     const std::string_view name = Trimmed(line.substr(0, equals));
     const std::string_view value = Trimmed(line.substr(equals + 1));
@@ -89,22 +90,22 @@ ConfigRead ParseConfig(std::string_view contents, std::string_view path) {
     } else if (name == kRememberSetting) {
       seen = &rememberLine;
     } else {
-      return fail("unknown setting " + QuotedValue(name) +
-                  " (the settings are stats-origin, image-origin, demo and remember)");
+      return fail(MessageText("unknown setting {1} (the settings are stats-origin, image-origin, demo and remember)",
+                              {QuotedValue(name)}));
     }
-    if (*seen != 0) return fail(std::string(name) + " is set again (first on line " + std::to_string(*seen) + ")");
-    if (value.empty()) return fail(std::string(name) + " has no value");
+    if (*seen != 0) return fail(MessageText("{1} is set again (first on line {2})", {name, std::to_string(*seen)}));
+    if (value.empty()) return fail(MessageText("{1} has no value", {name}));
     if (target == nullptr) {
       if (value != "yes" && value != "no") {
-        return fail("bad " + std::string(name) + " " + QuotedValue(value) + ": it is yes or no");
+        return fail(MessageText("bad {1} {2}: it is yes or no", {name, QuotedValue(value)}));
       }
       *seen = number + 1;
       (seen == &demoLine ? read.demo : read.remember) = value == "yes";
       continue;
     }
     if (!ParseOrigin(value)) {
-      return fail("bad " + std::string(name) + " " + QuotedValue(value) +
-                  ": an origin is http:// or https://, a host and an optional port");
+      return fail(MessageText("bad {1} {2}: an origin is http:// or https://, a host and an optional port",
+                              {name, QuotedValue(value)}));
     }
     *seen = number + 1;
     *target = std::string(value);
@@ -113,25 +114,28 @@ ConfigRead ParseConfig(std::string_view contents, std::string_view path) {
 }
 
 ConfigText ReadConfigText(const std::string& path) {
-  const auto failed = [&](const std::string& problem) { return ConfigText{{}, path + ": " + problem}; };
+  const auto failed = [&](const std::string& problem) { return ConfigText{{}, MessageText("{1}: {2}", {path, problem})}; };
+  const auto cannotBeRead = [&](const char* reason) {
+    return failed(MessageText("cannot be read: {1}", {reason}));
+  };
   const std::string tooLarge =
-      "larger than " + std::to_string(kLargestConfigFile / 1024) + " KiB, not a configuration file";
+      MessageText("larger than {1} KiB, not a configuration file", {std::to_string(kLargestConfigFile / 1024)});
   std::string contents(kLargestConfigFile + 1, '\0');
   std::size_t size = 0;
 #ifdef _WIN32
   std::error_code status;
   const std::filesystem::file_status file = std::filesystem::status(path, status);
   if (file.type() == std::filesystem::file_type::not_found) return {};
-  if (status) return failed("cannot be read: " + status.message());
-  if (std::filesystem::is_directory(file)) return failed("a directory, not a file");
-  if (!std::filesystem::is_regular_file(file)) return failed("not a regular file");
+  if (status) return cannotBeRead(status.message().c_str());
+  if (std::filesystem::is_directory(file)) return failed(MessageText("a directory, not a file"));
+  if (!std::filesystem::is_regular_file(file)) return failed(MessageText("not a regular file"));
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const int error = errno;
-    return failed("cannot be read" + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+    return error != 0 ? cannotBeRead(std::strerror(error)) : failed(MessageText("cannot be read"));
   }
   in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
-  if (in.bad()) return failed("cannot be read");
+  if (in.bad()) return failed(MessageText("cannot be read"));
   size = static_cast<std::size_t>(in.gcount());
 #else
   // Opened without waiting (a FIFO or a device would block the open or the read for ever),
@@ -140,23 +144,23 @@ ConfigText ReadConfigText(const std::string& path) {
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT) return {};
-    return failed(std::string("cannot be read: ") + std::strerror(error));
+    return cannotBeRead(std::strerror(error));
   }
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
   } closer{fd};
   struct stat file {};
-  if (fstat(fd, &file) != 0) return failed(std::string("cannot be read: ") + std::strerror(errno));
-  if (S_ISDIR(file.st_mode)) return failed("a directory, not a file");
-  if (S_ISFIFO(file.st_mode)) return failed("a FIFO, not a file");
-  if (!S_ISREG(file.st_mode)) return failed("not a regular file");
+  if (fstat(fd, &file) != 0) return cannotBeRead(std::strerror(errno));
+  if (S_ISDIR(file.st_mode)) return failed(MessageText("a directory, not a file"));
+  if (S_ISFIFO(file.st_mode)) return failed(MessageText("a FIFO, not a file"));
+  if (!S_ISREG(file.st_mode)) return failed(MessageText("not a regular file"));
   if (static_cast<unsigned long long>(file.st_size) > kLargestConfigFile) return failed(tooLarge);
   // A file that grows while it is read is cut at one byte past the limit.
   while (size < contents.size()) {
     const ssize_t got = read(fd, contents.data() + size, contents.size() - size);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return failed(std::string("cannot be read: ") + std::strerror(errno));
+    if (got < 0) return cannotBeRead(std::strerror(errno));
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
   }

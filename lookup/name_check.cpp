@@ -7,19 +7,6 @@
 
 namespace brenvik {
 
-std::string NameProblem::English() const {
-  switch (fault) {
-    case NameFault::kEmpty: return "an empty or blank name";
-    case NameFault::kNotUtf8: return "not UTF-8 (byte " + std::to_string(byte) + ")";
-    case NameFault::kNoGbk: return CodePointName(codePoint) + " " + character + " has no GBK form";
-    case NameFault::kTooLong:
-      return "too long: its address would be longer than the " + std::to_string(kLongestRequestTarget) +
-             " bytes a request may have";
-    case NameFault::kControl: return "a control character, " + CodePointName(codePoint);
-  }
-  return {};
-}
-
 Text NameProblem::ChineseLine() const {
   switch (fault) {
     case NameFault::kEmpty: return Utf8ToAnsi("请输入召唤师名称！");

@@ -33,9 +33,7 @@ struct NameProblem {
   char32_t codePoint = 0;    // kNoGbk, kControl
   std::string character{};   // kNoGbk: its UTF-8 bytes
 
-  // One English line, e.g. "U+1F600 😀 has no GBK form", "a control character, U+001B" or
-  // "an empty or blank name".
-  [[nodiscard]] std::string English() const;
+  // (The lookup command says it in its own words, in the user's language: cli/main.cpp.)
   // The window's red message for 标签3 (GBK), laid out as the not-found message is.
   [[nodiscard]] Text Chinese() const;
   // The same on one line, without the layout (GBK), e.g. 召唤师名称太长，无法查询！

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lookup/message_text.h"
 #include "net/address_rule.h"
 #include "text/utf8.h"
 
@@ -81,15 +82,15 @@ std::optional<Text> ChooseOrigin(const std::optional<std::string>& option, const
     source = variable;
   } else if (setting) {
     value = *setting;
-    source = "setting " + std::string(optionName + 2) + " of the configuration file";
+    source = MessageText("setting {1} of the configuration file", {optionName + 2});
   } else {
     if (defaulted != nullptr) *defaulted = true;
     return DefaultOrigin();
   }
   std::optional<Text> origin = ParseOrigin(value);
   if (!origin) {
-    error = "bad " + source + " " + QuotedValue(value) +
-            ": an origin is http:// or https://, a host and an optional port";
+    error = MessageText("bad {1} {2}: an origin is http:// or https://, a host and an optional port",
+                        {source, QuotedValue(value)});
   }
   return origin;
 }

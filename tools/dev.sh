@@ -23,6 +23,7 @@ packages=(
   xvfb xauth xdotool
   dbus at-spi2-core python3-pyatspi
   dpkg-dev desktop-file-utils appstream help2man lintian
+  gettext
 )
 
 # The Windows build's tools, on top of the packages above (their googletest and nlohmann-json

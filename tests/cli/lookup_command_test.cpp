@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "lookup/site.h"
 #include "net/page_fetch.h"
 #include "tests/cli/program_run.h"
+#include "text/utf8.h"
 #ifndef _WIN32
 #include "tests/support/endless_picture_site.h"
 #endif
@@ -36,9 +38,30 @@ using testing::EnvironmentChanges;
 using testing::ProgramRun;
 using testing::RunProgram;
 
+// The locale of a child (LC_ALL and LC_MESSAGES unset, LANG set): English or Chinese messages.
+const EnvironmentChanges kEnglish = {{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", "C.UTF-8"}};
+const EnvironmentChanges kChinese = {{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", "zh_CN.UTF-8"}};
+
+// The messages these tests read are English whatever the machine's locale: every child
+// inherits kEnglish unless a test gives another.
+void SpeakEnglish() {
+  for (const auto& [name, value] : kEnglish) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value.value_or("").c_str());
+#else
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+#endif
+  }
+}
+
 class LookupCommand : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    SpeakEnglish();
     site_ = new brenvik::demo::SampleSite;
     ASSERT_TRUE(site_->Start());
   }
@@ -370,11 +393,11 @@ TEST_F(LookupCommand, SeveralNamesInTheirOrderAsJsonLinesAndAsText) {
   }
   ASSERT_EQ(reports.size(), names.size()) << text.out;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    EXPECT_EQ(reports[i].rfind("玩家：" + names[i] + "  服务器：艾欧尼亚(电信一)\n状态：", 0), 0u) << reports[i];
+    EXPECT_EQ(reports[i].rfind("Player: " + names[i] + "  Server: 艾欧尼亚(电信一)\nStatus: ", 0), 0u) << reports[i];
     EXPECT_EQ(reports[i].find("玩家等级：") != std::string::npos, names[i] != "nobody") << reports[i];
   }
   // One name's text is what it always was: no heading.
-  EXPECT_EQ(Lookup({"青石过客R2"}).out.rfind("状态：", 0), 0u);
+  EXPECT_EQ(Lookup({"青石过客R2"}).out.rfind("Status: ", 0), 0u);
 }
 
 TEST_F(LookupCommand, DashReadsNamesFromStandardInputInTheirPlace) {
@@ -482,7 +505,7 @@ TEST_F(LookupCommand, TimeoutGivesUpEachLookupAsAFailedPage) {
   // As text: each heading and the reason.
   const ProgramRun text = Lookup({"--timeout=0.3", "--stats-origin", silent.Url(""), "a", "b"});
   EXPECT_EQ(text.exitCode, 3);
-  EXPECT_EQ(text.out, "玩家：a  服务器：艾欧尼亚(电信一)\n失败：timed out\n\n玩家：b  服务器：艾欧尼亚(电信一)\n失败：timed out\n");
+  EXPECT_EQ(text.out, "Player: a  Server: 艾欧尼亚(电信一)\nFailed: timed out\n\nPlayer: b  Server: 艾欧尼亚(电信一)\nFailed: timed out\n");
   // One name over the limit is a failed page like any other: nothing on standard output.
   const ProgramRun alone = Lookup({"--timeout=0.3", "--stats-origin", silent.Url(""), "a"});
   EXPECT_EQ(alone.exitCode, 3);
@@ -724,7 +747,8 @@ TEST_F(LookupCommand, APageCannotDriveTheTerminalOrForgeALine) {
     replace("疾风剑客", "疾风%0D%0A玩家：forged  服务器：x%1B[2J");  // a heading, a cleared screen
     testing::SendAnswer(fd, 200, {{"Content-Type", "text/html; charset=utf-8"}}, page);
   });
-  const ProgramRun text = Lookup({"--stats-origin", stats.Url(""), "青石过客R2", "nobody"});
+  // (The labels in Chinese, as the forged heading is.)
+  const ProgramRun text = Lookup({"--stats-origin", stats.Url(""), "青石过客R2", "nobody"}, kChinese);
   EXPECT_EQ(text.exitCode, 1) << text.err;
   for (const char c : text.out) {
     const auto byte = static_cast<unsigned char>(c);
@@ -795,6 +819,104 @@ TEST_F(LookupCommand, LobbyTextGivesTheReportsOfItsNamesAsArguments) {
   EXPECT_EQ(withName.err, "brenvik-lookup: --lobby reads the names from standard input: it takes no NAME "
                           "(see brenvik-lookup --help)\n");
 }
+
+#ifndef _WIN32
+// The width of a line in a terminal's columns: a CJK character or a full-width sign is two.
+std::size_t Columns(std::string_view utf8) {
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto next = NextCodePoint(utf8, at);
+    if (!next) return std::string_view::npos;
+    columns += next->first >= 0x2E80 ? 2 : 1;
+    at += next->second;
+  }
+  return columns;
+}
+
+// The locale chooses the language of the help, the usage and run errors (the core's about an
+// origin or the configuration file too) and the text report's labels; what a page holds, the
+// JSON and the exit codes are the same in both languages.
+TEST_F(LookupCommand, MessagesInTheLocalesLanguageAndTheSameJsonInBoth) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+  const struct {
+    const char* what;
+    const EnvironmentChanges& locale;
+    std::string usage, unknownOption, badOrigin, badFile, noPage, firstHeading, status, failed;
+  } languages[] = {
+      {"English", kEnglish, "Usage: brenvik-lookup [options] NAME...\n",
+       "brenvik-lookup: unknown option --bogus (see brenvik-lookup --help)\n",
+       "brenvik-lookup: bad --stats-origin \"ftp://x\": an origin is http:// or https://, a host and an optional port\n",
+       ", line 2: unknown setting \"image_origin\" (the settings are stats-origin, image-origin, demo and remember)\n",
+       "brenvik-lookup: no page from the statistics site " + refused + ": connection refused\n",
+       "Player: 青石过客R2  Server: 祖安(电信二)\nStatus: 恭喜", "Status: 恭喜", "\nFailed: connection refused\n"},
+      {"Chinese", kChinese, "用法：brenvik-lookup [选项] NAME...\n",
+       "brenvik-lookup: 未知选项 --bogus（参见 brenvik-lookup --help）\n",
+       "brenvik-lookup: --stats-origin 的值 \"ftp://x\" 有误：地址是 http:// 或 https://、主机名和可选的端口\n",
+       " 第 2 行：未知的设置 \"image_origin\"（设置有 stats-origin、image-origin、demo 和 remember）\n",
+       "brenvik-lookup: 无法从战绩网站 " + refused + " 下载页面：连接被拒绝\n",
+       "玩家：青石过客R2  服务器：祖安(电信二)\n状态：恭喜", "状态：恭喜", "\n失败：连接被拒绝\n"},
+  };
+  std::vector<std::string> jsons;
+  std::vector<int> codes;
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.what);
+    const ProgramRun help = Lookup({"--help"}, language.locale);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind(language.usage, 0), 0u) << help.out;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(Columns(line), 88u) << line;
+
+    const ProgramRun bad = Lookup({"--bogus", "青石过客R2"}, language.locale);
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, language.unknownOption);
+    const ProgramRun badOrigin = Lookup({"--stats-origin", "ftp://x", "青石过客R2"}, language.locale);
+    EXPECT_EQ(badOrigin.exitCode, 2);
+    EXPECT_EQ(badOrigin.err, language.badOrigin);
+    // A message of the core's about the configuration file.
+    testing::TempDirectory config;
+    const std::string file = config.WriteConfig("stats-origin = " + site_->Origin() + "\nimage_origin = x\n");
+    EnvironmentChanges fromFile = language.locale;
+    fromFile.insert(fromFile.end(), {{testing::kConfigHomeVariable, config.Path().string()},
+                                     {"BRENVIK_STATS_ORIGIN", std::nullopt},
+                                     {"BRENVIK_IMAGE_ORIGIN", std::nullopt}});
+    const ProgramRun badFile = RunProgram(BRENVIK_LOOKUP, {"青石过客R2"}, fromFile);
+    EXPECT_EQ(badFile.exitCode, 2);
+    EXPECT_EQ(badFile.err, "brenvik-lookup: " + file + language.badFile);
+
+    const ProgramRun noPage = Lookup({"--stats-origin", refused, "青石过客R2"}, language.locale);
+    EXPECT_EQ(noPage.exitCode, 3);
+    EXPECT_EQ(noPage.err, language.noPage);
+    const ProgramRun noPages = Lookup({"--stats-origin", refused, "a", "b"}, language.locale);
+    EXPECT_NE(noPages.out.find(language.failed), std::string::npos) << noPages.out;
+
+    const ProgramRun one = Lookup({"--server", "电信二", "青石过客R2"}, language.locale);
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(one.out.rfind(language.status, 0), 0u) << one.out;
+    EXPECT_NE(one.out.find("\n玩家等级：30级  被赞：128次  战斗力：5821\n"), std::string::npos) << one.out;  // the page's
+    const ProgramRun several = Lookup({"--server", "电信二", "青石过客R2", "nobody"}, language.locale);
+    EXPECT_EQ(several.exitCode, 1) << several.err;
+    EXPECT_EQ(several.out.rfind(language.firstHeading, 0), 0u) << several.out;
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--json", "--server", "电信二", "青石过客R2"},
+          std::vector<std::string>{"--json", "青石过客R2", "nobody"},
+          std::vector<std::string>{"--json", "--stats-origin", refused, "青石过客R2"}}) {
+      const ProgramRun json = Lookup(arguments, language.locale);
+      jsons.push_back(json.out);
+      codes.push_back(json.exitCode);
+    }
+    for (const ProgramRun* run : {&help, &bad, &badOrigin, &badFile, &noPage, &one, &several}) {
+      codes.push_back(run->exitCode);
+    }
+  }
+  ASSERT_EQ(jsons.size() % 2, 0u);
+  const std::size_t half = jsons.size() / 2;
+  for (std::size_t i = 0; i < half; ++i) EXPECT_EQ(jsons[i], jsons[half + i]);
+  EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + codes.size() / 2),
+            std::vector<int>(codes.begin() + codes.size() / 2, codes.end()));
+}
+#endif
 
 }  // namespace
 }  // namespace brenvik

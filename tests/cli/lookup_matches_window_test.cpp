@@ -67,12 +67,14 @@ class LookupMatchesWindowTest : public QObject {
     // Every caption of a query is written at once, the status line first.
     QTRY_VERIFY_WITH_TIMEOUT(!caption(QStringLiteral("标签6")).isEmpty(), 10000);
 
-    // The same query from the command line.
+    // The same query from the command line, its labels in Chinese as the window's are.
     const std::vector<std::string> where = {"--stats-origin", origin, "--image-origin", origin};
+    const brenvik::testing::EnvironmentChanges chinese = {
+        {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", "zh_CN.UTF-8"}};
     std::vector<std::string> arguments = where;
     arguments.push_back("--json");
     arguments.push_back(name.toStdString());
-    const brenvik::testing::ProgramRun jsonRun = brenvik::testing::RunProgram(BRENVIK_LOOKUP, arguments);
+    const brenvik::testing::ProgramRun jsonRun = brenvik::testing::RunProgram(BRENVIK_LOOKUP, arguments, chinese);
     QCOMPARE(jsonRun.exitCode, found ? 0 : 1);
     const json j = json::parse(jsonRun.out);
 
@@ -139,7 +141,7 @@ class LookupMatchesWindowTest : public QObject {
     // The text is the window's captions, line by line.
     arguments = where;
     arguments.push_back(name.toStdString());
-    const brenvik::testing::ProgramRun textRun = brenvik::testing::RunProgram(BRENVIK_LOOKUP, arguments);
+    const brenvik::testing::ProgramRun textRun = brenvik::testing::RunProgram(BRENVIK_LOOKUP, arguments, chinese);
     QCOMPARE(textRun.exitCode, found ? 0 : 1);
     QCOMPARE(QString::fromStdString(textRun.out), expectedLines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
   }

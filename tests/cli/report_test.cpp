@@ -1,11 +1,13 @@
 // brenvik-lookup's text and JSON on the paths the sample site never takes: first-icon
-// downloads that differ, and found pages with too few table cells. The query runs through
-// the real stages on the command's own form, its downloads answered from memory.
+// downloads that differ, and found pages with too few table cells, with the labels in English
+// and in Chinese. The query runs through the real stages on the command's own form, its
+// downloads answered from memory.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "cli/lookup_form.h"
+#include "cli/messages.h"
 #include "cli/report.h"
 #include "lookup/downloads.h"
 #include "lookup/form_names.h"
@@ -36,6 +38,15 @@ std::string FoundPage(int statisticsRows, int games) {
   return page + "</table>";
 }
 
+// The labels' language for one scope; English again after it.
+class LabelLanguage {
+ public:
+  explicit LabelLanguage(std::string_view catalog) { cli::SetLanguage({catalog}); }
+  ~LabelLanguage() { cli::SetLanguage({}); }
+  LabelLanguage(const LabelLanguage&) = delete;
+  LabelLanguage& operator=(const LabelLanguage&) = delete;
+};
+
 struct LookupRun {
   cli::LookupForm form{Utf8ToAnsi("玩家"), 0};
   QueryRequest request;
@@ -63,9 +74,15 @@ TEST(LookupReport, GamesNotTrustedGiveTheNoDataMessageAndNoResults) {
   Query(run, FoundPage(3, 5), "BM1", "BM-other");
   ASSERT_EQ(run.form.Caption(names::kResultLabels[0]), Messages().noData);
 
-  const std::string text = cli::TextReport(run.form, run.result);
-  EXPECT_NE(text.find("\n最近战绩：暂无数据！！！\n"), std::string::npos) << text;
-  EXPECT_EQ(text.find("第1场"), std::string::npos) << text;
+  const struct {
+    std::string_view catalog, note, firstGame;
+  } languages[] = {{"", "\nRecent games: 暂无数据！！！\n", "Game 1"}, {"zh_CN", "\n最近战绩：暂无数据！！！\n", "第1场"}};
+  for (const auto& language : languages) {
+    const LabelLanguage scope(language.catalog);
+    const std::string text = cli::TextReport(run.form, run.result);
+    EXPECT_NE(text.find(language.note), std::string::npos) << text;
+    EXPECT_EQ(text.find(language.firstGame), std::string::npos) << text;
+  }
 
   const nlohmann::ordered_json json = cli::JsonReport(run.request, run.result);
   EXPECT_EQ(json["gamesNote"], "暂无数据！！！");
@@ -80,10 +97,22 @@ TEST(LookupReport, GamesNotTrustedGiveTheNoDataMessageAndNoResults) {
 TEST(LookupReport, TrustedGamesGiveOneLinePerGameTheWindowWrites) {
   LookupRun run;
   Query(run, FoundPage(3, 2));
-  const std::string text = cli::TextReport(run.form, run.result);
-  EXPECT_NE(text.find("\n第1场：胜利  匹配赛 2026-12-11 \n第2场：胜利  匹配赛 2026-12-11 \n"), std::string::npos)
-      << text;
-  EXPECT_EQ(text.find("第3场"), std::string::npos) << text;
+  const struct {
+    std::string_view catalog, games, third, title;
+  } languages[] = {
+      {"", "\nGame 1: 胜利  匹配赛 2026-12-11 \nGame 2: 胜利  匹配赛 2026-12-11 \n", "Game 3", "\nTitle: 黄金\n"},
+      {"zh_CN", "\n第1场：胜利  匹配赛 2026-12-11 \n第2场：胜利  匹配赛 2026-12-11 \n", "第3场", "\n称号：黄金\n"}};
+  std::string dumps[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    const LabelLanguage scope(languages[i].catalog);
+    const std::string text = cli::TextReport(run.form, run.result);
+    EXPECT_EQ(text.rfind(languages[i].catalog.empty() ? "Status: " : "状态：", 0), 0u) << text;
+    EXPECT_NE(text.find(languages[i].games), std::string::npos) << text;
+    EXPECT_NE(text.find(languages[i].title), std::string::npos) << text;
+    EXPECT_EQ(text.find(languages[i].third), std::string::npos) << text;
+    dumps[i] = cli::JsonReport(run.request, run.result).dump();
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);  // the JSON never changes with the language
   const nlohmann::ordered_json json = cli::JsonReport(run.request, run.result);
   ASSERT_EQ(json["games"].size(), 2u) << json.dump();
   EXPECT_EQ(json["games"][1]["result"], "胜利  匹配赛 2026-12-11 ");
@@ -100,6 +129,7 @@ TEST(LookupReport, TooFewCellsLeaveOutWhatTheWindowDoesNotWrite) {
     Query(run, FoundPage(shape.rows, shape.games));
     ASSERT_TRUE(run.result.page.Found());
     EXPECT_EQ(run.form.Caption(names::kStatisticsLabel).has_value(), shape.statistics);
+    const LabelLanguage chinese("zh_CN");
     const std::string text = cli::TextReport(run.form, run.result);
     EXPECT_EQ(text.find("模式：") != std::string::npos, shape.statistics) << text;
     EXPECT_EQ(text.find("最近战绩"), std::string::npos) << text;

@@ -1,0 +1,96 @@
+# Turns the .po catalogs into a C++ table (cli/catalog.h) linked into brenvik-lookup, so that no
+# gettext library is needed where the program runs:
+#   cmake -DOUTPUT=<catalogs.cpp> "-DPO_FILES=<a.po>;<b.po>" -P make_catalogs.cmake
+# Reads what msgfmt reads of a simple catalog: msgid and msgstr, each one or more quoted strings
+# (C escapes, copied into the C++ source as they are), comments, and the "fuzzy" flag, whose
+# entries are left out as msgfmt leaves them out, as are untranslated ones and the header.
+# Contexts and plural forms are refused. A translation that does not hold the same numbered
+# places ({1}...) as its English text fails the build.
+
+# CMake lists split at ";" and treat "[" "]" specially: those characters are swapped for
+# bytes a catalog never holds while the lines are handled, and swapped back when written.
+string(ASCII 1 semicolon)
+string(ASCII 2 open_bracket)
+string(ASCII 3 close_bracket)
+
+function(places text out)
+  string(REGEX MATCHALL "{[1-9]}" found "${text}")
+  list(REMOVE_DUPLICATES found)
+  list(SORT found)
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(tables "")
+set(catalog_list "")
+list(SORT PO_FILES)
+foreach(po IN LISTS PO_FILES)
+  get_filename_component(name ${po} NAME_WE)
+  string(MAKE_C_IDENTIFIER "k_${name}" table)
+  file(READ ${po} content)
+  string(REPLACE ";" "${semicolon}" content "${content}")
+  string(REPLACE "[" "${open_bracket}" content "${content}")
+  string(REPLACE "]" "${close_bracket}" content "${content}")
+  string(REPLACE "\r" "" content "${content}")
+  string(REPLACE "\n" ";" lines "${content}")
+  list(APPEND lines "")  # ends the last entry
+
+  set(entries "")
+  set(count 0)
+  set(id "")
+  set(str "")
+  set(part "")
+  set(fuzzy FALSE)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      # The header (an empty msgid) and untranslated entries (an empty msgstr) are left out.
+      if(NOT id MATCHES "^(\"\"| )*$" AND NOT str MATCHES "^(\"\"| )*$" AND NOT fuzzy)
+        places("${id}" id_places)
+        places("${str}" str_places)
+        if(NOT id_places STREQUAL str_places)
+          message(FATAL_ERROR "${po}: the translation of ${id} has the places \"${str_places}\", not \"${id_places}\"")
+        endif()
+        string(APPEND entries "    {${id},\n     ${str}},\n")
+        math(EXPR count "${count} + 1")
+      endif()
+      set(id "")
+      set(str "")
+      set(part "")
+      set(fuzzy FALSE)
+    elseif(line MATCHES "^#,.*fuzzy")
+      set(fuzzy TRUE)
+    elseif(line MATCHES "^#")
+    elseif(line MATCHES "^msgid (\".*\")$")
+      set(part id)
+      set(id "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^msgstr (\".*\")$")
+      set(part str)
+      set(str "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^\".*\"$" AND NOT part STREQUAL "")
+      string(APPEND ${part} " ${line}")
+    else()
+      message(FATAL_ERROR "${po}:${number}: not a line of a simple catalog (no contexts or plural forms): ${line}")
+    endif()
+  endforeach()
+  string(APPEND tables "constexpr CatalogEntry ${table}[] = {\n${entries}};\n\n")
+  string(APPEND catalog_list "    {\"${name}\", ${table}},\n")
+  message(STATUS "catalog ${name}: ${count} texts")
+endforeach()
+
+set(source "// Made by cli/po/make_catalogs.cmake from the .po files: do not edit.\n")
+string(APPEND source "#include \"cli/catalog.h\"\n\nnamespace brenvik::cli::detail {\nnamespace {\n\n")
+string(APPEND source "${tables}constexpr Catalog kAll[] = {\n${catalog_list}};\n\n}  // namespace\n\n")
+string(APPEND source "const std::span<const Catalog> kCatalogs(kAll);\n\n}  // namespace brenvik::cli::detail\n")
+string(REPLACE "${semicolon}" ";" source "${source}")
+string(REPLACE "${open_bracket}" "[" source "${source}")
+string(REPLACE "${close_bracket}" "]" source "${source}")
+# Written only when it changed, so that an unchanged catalog does not rebuild the program.
+set(old "")
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} old)
+endif()
+if(NOT old STREQUAL source)
+  file(WRITE ${OUTPUT} "${source}")
+endif()
