@@ -13,6 +13,7 @@
 #include "lookup/form_names.h"
 #include "pictures/embedded.h"
 #include "win/posted_closures.h"
+#include "win/server_entry.h"
 #include "win/wide.h"
 #include "win/window_owner.h"
 
@@ -463,28 +464,7 @@ void MainWindow::DrawLabel(const DRAWITEMSTRUCT& item) {
   SelectObject(dc, oldFont);
 }
 
-void MainWindow::DrawServerItem(const DRAWITEMSTRUCT& item) {
-  const HDC dc = item.hDC;
-  // Cyan on blue, in the box and in its list; the entry under the mouse the other way round.
-  const bool selected = (item.itemState & ODS_SELECTED) && !(item.itemState & ODS_COMBOBOXEDIT);
-  const COLORREF back = ColourRef(selected ? layout::kCyan : layout::kBlue);
-  const COLORREF fore = ColourRef(selected ? layout::kBlue : layout::kCyan);
-  HBRUSH brush = CreateSolidBrush(back);
-  FillRect(dc, &item.rcItem, brush);
-  DeleteObject(brush);
-  if (item.itemID == static_cast<UINT>(-1)) return;
-  const LRESULT length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
-  if (length == CB_ERR) return;
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(length));
-  SetTextColor(dc, fore);
-  SetBkMode(dc, TRANSPARENT);
-  RECT area = item.rcItem;
-  area.left += Scaled(2);
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
-  if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(dc, &item.rcItem);
-}
+void MainWindow::DrawServerItem(const DRAWITEMSTRUCT& item) { DrawServerEntry(item, Scaled(2)); }
 
 // --- keyboard ---------------------------------------------------------------------------
 
