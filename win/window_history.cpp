@@ -302,7 +302,9 @@ bool WindowHistory::OnKey(const MSG& message) {
 bool WindowHistory::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      if (reinterpret_cast<HWND>(lParam) == nameBox_ && HIWORD(wParam) == EN_CHANGE && !writing_) Suggest(false);
+      // Only what is typed there: not a name another window (the team view) writes into it.
+      if (reinterpret_cast<HWND>(lParam) == nameBox_ && HIWORD(wParam) == EN_CHANGE && !writing_ && GetFocus() == nameBox_)
+        Suggest(false);
       if (reinterpret_cast<HWND>(lParam) == list_ && HIWORD(wParam) == LBN_SELCHANGE && GetKeyState(VK_LBUTTON) < 0) {
         Choose(static_cast<int>(SendMessageW(list_, LB_GETCURSEL, 0, 0)));
       }
