@@ -15,6 +15,7 @@
 #include "win/posted_closures.h"
 #include "win/server_entry.h"
 #include "win/wide.h"
+#include "win/window_class.h"
 #include "win/window_owner.h"
 
 namespace brenvik::win {
@@ -128,19 +129,8 @@ void MainWindow::Post(std::function<void()> closure) { PostClosure(postTarget_.l
 
 bool MainWindow::Create() {
   static const bool registered = [this] {
-    WNDCLASSEXW cls{};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = WindowProc;
-    cls.hInstance = instance_;
-    cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    cls.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    cls.lpszClassName = kClassName;
-    cls.hIcon = static_cast<HICON>(LoadImageW(instance_, L"DEFAULT_ICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                              GetSystemMetrics(SM_CYICON), 0));
-    cls.hIconSm = static_cast<HICON>(LoadImageW(instance_, L"DEFAULT_ICON", IMAGE_ICON,
-                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     PictureBox::RegisterWindowClass(instance_);
-    return RegisterClassExW(&cls) != 0;
+    return RegisterTopLevelClass(instance_, kClassName, WindowProc, ClassIcon::kProgram);
   }();
   if (!registered) return false;
   whiteBrush_ = CreateSolidBrush(ColourRef(layout::kWhite));
@@ -405,13 +395,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_ACTIVATE:
-      // Like a dialog: the focus goes back where it was when the window is activated again.
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        if (HWND focus = GetFocus(); focus && IsChild(window_, focus)) focusWhenInactive_ = focus;
-      } else if (focusWhenInactive_ && IsWindowVisible(focusWhenInactive_)) {
-        SetFocus(focusWhenInactive_);
-        return 0;
-      }
+      if (KeepFocusOverActivation(window_, wParam, focusWhenInactive_)) return 0;
       break;
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);

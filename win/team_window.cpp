@@ -14,6 +14,7 @@
 #include "win/posted_closures.h"
 #include "win/server_entry.h"
 #include "win/wide.h"
+#include "win/window_class.h"
 #include "win/window_owner.h"
 
 namespace brenvik::win {
@@ -84,18 +85,7 @@ bool TeamWindow::Open(UINT dpi) {
   static const bool registered = [this] {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
-    WNDCLASSEXW cls{};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = WindowProc;
-    cls.hInstance = instance_;
-    cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    cls.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    cls.lpszClassName = kClassName;
-    cls.hIcon = static_cast<HICON>(LoadImageW(instance_, L"DEFAULT_ICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                              GetSystemMetrics(SM_CYICON), 0));
-    cls.hIconSm = static_cast<HICON>(LoadImageW(instance_, L"DEFAULT_ICON", IMAGE_ICON,
-                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    return RegisterClassExW(&cls) != 0;
+    return RegisterTopLevelClass(instance_, kClassName, WindowProc, ClassIcon::kProgram);
   }();
   if (!registered) return false;
   dpi_ = dpi;
@@ -360,13 +350,7 @@ LRESULT TeamWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ACTIVATE:
-      // Like a dialog: the focus goes back where it was when the window is activated again.
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        if (HWND focus = GetFocus(); focus && IsChild(window_, focus)) focusWhenInactive_ = focus;
-      } else if (focusWhenInactive_ && IsWindowVisible(focusWhenInactive_)) {
-        SetFocus(focusWhenInactive_);
-        return 0;
-      }
+      if (KeepFocusOverActivation(window_, wParam, focusWhenInactive_)) return 0;
       break;
     case WM_SETCURSOR:
       if (Busy() && LOWORD(lParam) == HTCLIENT) {
