@@ -29,6 +29,7 @@
 #include "win/main_window.h"
 #include "win/team_window.h"
 #include "win/wide.h"
+#include "win/window_history.h"
 #include "win/window_settings.h"
 
 namespace brenvik::win {
@@ -182,6 +183,9 @@ TEST_F(TeamWindowTest, CtrlTAndTheSystemMenuOpenOneViewWithTheMainWindowsServerA
   WindowSettings settings(*main_, GetModuleHandleW(nullptr), OriginOptions{}, [] { return std::optional<std::string>(); },
                           [](const char*) -> const char* { return nullptr; });
   settings.Install();
+  // As the program has it: the history's keys come first and hand on what they do not take.
+  WindowHistory history(*main_, std::nullopt, false);
+  history.Install();
   SendMessageW(main_->Control(names::kServerList), CB_SETCURSEL, 3, 0);
   SetForegroundWindow(main_->Handle());
   SetFocus(main_->Control(names::kNameBox));
