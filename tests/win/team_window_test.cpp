@@ -1,7 +1,7 @@
 // The Windows team view as a user meets it, under Wine (or Windows), against the sample site:
 // opened by Ctrl+T and the system menu over the main window with its server, once; its Tab
 // order; a query of names found, not found, failed with the reason and refused, each row in
-// its colours; a retry; eleven names, ten rows and a notice; sorting by a header click, copying,
+// its colours; a retry by F5 and by the table's context menu; eleven names, ten rows and a notice; sorting by a header click, copying,
 // Enter and a double click into the main window; closing it mid-query. With
 // BRENVIK_TEST_SHOW_MS set, the demo lobby's query stays on the screen that long (for a
 // screenshot).
@@ -290,6 +290,29 @@ TEST_F(TeamWindowTest, EachRowSaysWhatBecameOfItsNameInItsColours) {
   PressKey(*main_, Table(), VK_F5);
   EXPECT_FALSE(view_->Busy());
   EXPECT_EQ(CellText(0, Column::kState), L"已查到");
+
+  // The table's context menu (the menu key: a position of -1, -1) on the failed row: its one
+  // entry, chosen with Down and Enter once the menu is up, asks again.
+  Select({2});
+  static std::wstring entry;
+  entry.clear();
+  SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (!menu) return;
+    HMENU shown = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+    wchar_t text[64] = {};
+    GetMenuStringW(shown, 0, text, 64, MF_BYPOSITION);
+    entry = text;
+    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  });
+  const int again = finished_;
+  SendMessageW(view_->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Table()), -1);
+  EXPECT_EQ(entry, W(team::kRetryCaption) + L"\tF5");
+  EXPECT_TRUE(view_->Busy() || finished_ > again);
+  ASSERT_TRUE(PumpUntil(main_.get(), [&] { return finished_ > again; }, 20s));
+  EXPECT_TRUE(StartsWith(CellText(2, Column::kState), "查询失败："));
 }
 
 // Eleven names: the first ten looked up and the notice; sorted by a header click both ways;
