@@ -1,10 +1,10 @@
 // The Windows team view as a user meets it, under Wine (or Windows), against the sample site:
 // opened by Ctrl+T and the system menu over the main window with its server, once; its Tab
 // order; a query of names found, not found, failed with the reason and refused, each row in
-// its colours; a retry by F5 and by the table's context menu; eleven names, ten rows and a notice; sorting by a header click, copying,
-// Enter and a double click into the main window; closing it mid-query. With
-// BRENVIK_TEST_SHOW_MS set, the demo lobby's query stays on the screen that long (for a
-// screenshot).
+// its colours; a retry by F5 and by the table's context menu; eleven names, ten rows and a
+// notice; sorting by a header click, copying, Enter and a double click into the main window;
+// closing it mid-query. With BRENVIK_TEST_SHOW_MS set, the demo lobby's query stays on the
+// screen that long (for a screenshot).
 #include <windows.h>
 #include <commctrl.h>
 
