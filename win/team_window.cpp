@@ -174,13 +174,13 @@ void TeamWindow::BuildControls() {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->Get(described.font)), FALSE);
         for (const team::ColumnSpec& column : team::kColumns) {
           std::wstring text = WideFromUtf8(column.caption);
-          LVCOLUMNW spec{};
-          spec.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-          spec.fmt = ColumnFormat(column.align);
-          spec.cx = Scaled(column.width);
-          spec.pszText = text.data();
-          spec.iSubItem = static_cast<int>(column.column);
-          SendMessageW(control, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column.column), reinterpret_cast<LPARAM>(&spec));
+          LVCOLUMNW heading{};
+          heading.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+          heading.fmt = ColumnFormat(column.align);
+          heading.cx = Scaled(column.width);
+          heading.pszText = text.data();
+          heading.iSubItem = static_cast<int>(column.column);
+          SendMessageW(control, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column.column), reinterpret_cast<LPARAM>(&heading));
         }
         break;
       }

@@ -210,11 +210,11 @@ TEST_F(TeamWindowTest, CtrlTAndTheSystemMenuOpenOneViewWithTheMainWindowsServerA
   EXPECT_EQ(GetWindowLongPtrW(table, GWL_STYLE) & LVS_TYPEMASK, LVS_REPORT);
   for (const team::ColumnSpec& column : team::kColumns) {
     wchar_t caption[64] = {};
-    LVCOLUMNW spec{};
-    spec.mask = LVCF_TEXT;
-    spec.pszText = caption;
-    spec.cchTextMax = 64;
-    ASSERT_TRUE(SendMessageW(table, LVM_GETCOLUMNW, static_cast<WPARAM>(column.column), reinterpret_cast<LPARAM>(&spec)));
+    LVCOLUMNW heading{};
+    heading.mask = LVCF_TEXT;
+    heading.pszText = caption;
+    heading.cchTextMax = 64;
+    ASSERT_TRUE(SendMessageW(table, LVM_GETCOLUMNW, static_cast<WPARAM>(column.column), reinterpret_cast<LPARAM>(&heading)));
     EXPECT_EQ(std::wstring(caption), W(column.caption));
   }
 
