@@ -3,6 +3,7 @@
 #include <oleacc.h>
 
 #include <atomic>
+#include <optional>
 #include <utility>
 
 #include "lookup/accessible_form.h"
@@ -29,8 +30,10 @@ HRESULT GiveString(const std::wstring& text, BSTR* out) {
 // The standard object of the window with the facts put over it for CHILDID_SELF.
 class FactsObject final : public IAccessible {
  public:
-  FactsObject(IAccessible* standard, std::function<AccessibleFacts()> facts)
-      : standard_(standard), facts_(std::move(facts)) {}
+  // With `rows`, the object is a list whose children are those rows, ids 1 to n.
+  FactsObject(IAccessible* standard, std::function<AccessibleFacts()> facts,
+              std::function<std::vector<AccessibleRow>()> rows = {})
+      : standard_(standard), facts_(std::move(facts)), rows_(std::move(rows)) {}
   FactsObject(const FactsObject&) = delete;
   FactsObject& operator=(const FactsObject&) = delete;
 
@@ -67,17 +70,26 @@ class FactsObject final : public IAccessible {
 
   // IAccessible: the facts for the window itself, the rest the standard object's.
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+    if (rows_ && !IsSelf(child)) {
+      const std::optional<AccessibleRow> row = Row(child);
+      return row ? GiveString(row->name, name) : E_INVALIDARG;
+    }
     return IsSelf(child) ? GiveString(facts_().name, name) : standard_->get_accName(child, name);
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
+    if (rows_ && !IsSelf(child)) {
+      const std::optional<AccessibleRow> row = Row(child);
+      return row ? GiveString(row->description, description) : E_INVALIDARG;
+    }
     return IsSelf(child) ? GiveString(facts_().description, description)
                          : standard_->get_accDescription(child, description);
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-    if (!IsSelf(child)) return standard_->get_accRole(child, role);
+    if (!IsSelf(child) && !rows_) return standard_->get_accRole(child, role);
     if (!role) return E_POINTER;
+    if (!IsSelf(child) && !Row(child)) return E_INVALIDARG;
     role->vt = VT_I4;
-    role->lVal = facts_().role;
+    role->lVal = IsSelf(child) ? facts_().role : ROLE_SYSTEM_LISTITEM;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
@@ -91,6 +103,15 @@ class FactsObject final : public IAccessible {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+    if (rows_ && !IsSelf(child)) {
+      const std::optional<AccessibleRow> row = Row(child);
+      if (!row) return E_INVALIDARG;
+      if (!state) return E_POINTER;
+      state->vt = VT_I4;
+      state->lVal = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_READONLY |
+                    (row->selected ? STATE_SYSTEM_SELECTED : 0) | (row->focused ? STATE_SYSTEM_FOCUSED : 0);
+      return S_OK;
+    }
     const HRESULT result = standard_->get_accState(child, state);
     // A link is one whether or not it has been followed; the standard object says "focusable"
     // only of windows that take the focus, which is right as it is.
@@ -99,11 +120,20 @@ class FactsObject final : public IAccessible {
     return result;
   }
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override { return standard_->get_accParent(parent); }
-  HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override { return standard_->get_accChildCount(count); }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+    if (!rows_) return standard_->get_accChildCount(count);
+    if (!count) return E_POINTER;
+    *count = static_cast<LONG>(rows_().size());
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override {
-    return standard_->get_accChild(child, out);
+    if (!rows_) return standard_->get_accChild(child, out);
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return Row(child) ? S_FALSE : E_INVALIDARG;  // a row is a simple element of the list
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+    if (rows_ && !IsSelf(child)) return Row(child) ? GiveString(L"", value) : E_INVALIDARG;
     return standard_->get_accValue(child, value);
   }
   HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override { return standard_->get_accHelp(child, help); }
@@ -119,7 +149,13 @@ class FactsObject final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override { return standard_->accSelect(flags, child); }
   HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
-    return standard_->accLocation(left, top, width, height, child);
+    if (!rows_ || IsSelf(child)) return standard_->accLocation(left, top, width, height, child);
+    const std::optional<AccessibleRow> row = Row(child);
+    if (!row) return E_INVALIDARG;
+    if (!left || !top || !width || !height) return E_POINTER;
+    *left = row->place.left, *top = row->place.top;
+    *width = row->place.right - row->place.left, *height = row->place.bottom - row->place.top;
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
     return standard_->accNavigate(direction, start, end);
@@ -135,8 +171,17 @@ class FactsObject final : public IAccessible {
  private:
   ~FactsObject() { standard_->Release(); }
 
+  // The row of a child id, 1 to n.
+  std::optional<AccessibleRow> Row(const VARIANT& child) const {
+    if (child.vt != VT_I4 || child.lVal < 1) return std::nullopt;
+    std::vector<AccessibleRow> rows = rows_();
+    if (static_cast<std::size_t>(child.lVal) > rows.size()) return std::nullopt;
+    return std::move(rows[static_cast<std::size_t>(child.lVal) - 1]);
+  }
+
   IAccessible* standard_;
   std::function<AccessibleFacts()> facts_;
+  std::function<std::vector<AccessibleRow>()> rows_;
   std::atomic<ULONG> references_{1};
 };
 
@@ -184,6 +229,32 @@ LRESULT AnswerGetObject(HWND window, WPARAM wParam, LPARAM lParam, std::function
   auto* object = new FactsObject(standard, std::move(facts));
   const LRESULT answer = LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(object));
   object->Release();  // LresultFromObject keeps its own reference
+  return answer;
+}
+
+LRESULT AnswerListGetObject(HWND window, WPARAM wParam, LPARAM lParam, std::function<AccessibleFacts()> facts,
+                            std::function<std::vector<AccessibleRow>()> rows) {
+  if (static_cast<DWORD>(lParam) != static_cast<DWORD>(OBJID_CLIENT) || !facts || !rows) return 0;
+  IAccessible* standard = nullptr;
+  if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard))) ||
+      !standard)
+    return 0;
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT role;
+  VariantInit(&role);
+  const bool systemReadsIt = SUCCEEDED(standard->get_accRole(self, &role)) && role.vt == VT_I4 &&
+                             (role.lVal == ROLE_SYSTEM_LIST || role.lVal == ROLE_SYSTEM_TABLE);
+  VariantClear(&role);
+  if (systemReadsIt) {
+    standard->Release();
+    return 0;
+  }
+  auto* object = new FactsObject(standard, std::move(facts), std::move(rows));
+  const LRESULT answer = LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(object));
+  object->Release();
   return answer;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brenvik::win {
 
@@ -34,11 +35,30 @@ struct AccessibleFacts {
 // it shows (the note), `shown` as its description.
 [[nodiscard]] AccessibleFacts SettingsFacts(std::string_view control, const std::wstring& shown);
 
+// One row of a list of ours as MSAA clients read it: a list item named by its first cell,
+// the other cells as its description ("等级: 30, 战斗力: 7730"), at `place` on the screen.
+struct AccessibleRow {
+  std::wstring name;
+  std::wstring description;
+  bool selected = false;
+  bool focused = false;
+  RECT place{};
+};
+
 // Answers WM_GETOBJECT (wParam, lParam as the message has them) for the client area of
 // `window` with an object that says `facts()`, asked at each question, about the window itself;
 // everything else is the system's standard object's. 0, the system's own answer, for other
 // objects or when the standard object cannot be made.
 [[nodiscard]] LRESULT AnswerGetObject(HWND window, WPARAM wParam, LPARAM lParam,
                                       std::function<AccessibleFacts()> facts);
+
+// Answers WM_GETOBJECT for the client area of the list view `window` where the system's
+// standard object does not read list views (Wine's oleacc gives it the generic client role and
+// no rows): an object that says `facts()` about the list and has `rows()` as its children,
+// list items with their cells. 0, the system's own answer, where the standard object is a list
+// already (Windows, whose list-view proxy reads the rows itself), and for other objects.
+[[nodiscard]] LRESULT AnswerListGetObject(HWND window, WPARAM wParam, LPARAM lParam,
+                                          std::function<AccessibleFacts()> facts,
+                                          std::function<std::vector<AccessibleRow>()> rows);
 
 }  // namespace brenvik::win

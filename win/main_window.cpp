@@ -13,7 +13,9 @@
 #include "lookup/form_names.h"
 #include "pictures/embedded.h"
 #include "win/posted_closures.h"
+#include "win/server_entry.h"
 #include "win/wide.h"
+#include "win/window_class.h"
 #include "win/window_owner.h"
 
 namespace brenvik::win {
@@ -127,19 +129,8 @@ void MainWindow::Post(std::function<void()> closure) { PostClosure(postTarget_.l
 
 bool MainWindow::Create() {
   static const bool registered = [this] {
-    WNDCLASSEXW cls{};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = WindowProc;
-    cls.hInstance = instance_;
-    cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    cls.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    cls.lpszClassName = kClassName;
-    cls.hIcon = static_cast<HICON>(LoadImageW(instance_, L"DEFAULT_ICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                              GetSystemMetrics(SM_CYICON), 0));
-    cls.hIconSm = static_cast<HICON>(LoadImageW(instance_, L"DEFAULT_ICON", IMAGE_ICON,
-                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     PictureBox::RegisterWindowClass(instance_);
-    return RegisterClassExW(&cls) != 0;
+    return RegisterTopLevelClass(instance_, kClassName, WindowProc, ClassIcon::kProgram);
   }();
   if (!registered) return false;
   whiteBrush_ = CreateSolidBrush(ColourRef(layout::kWhite));
@@ -404,13 +395,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_ACTIVATE:
-      // Like a dialog: the focus goes back where it was when the window is activated again.
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        if (HWND focus = GetFocus(); focus && IsChild(window_, focus)) focusWhenInactive_ = focus;
-      } else if (focusWhenInactive_ && IsWindowVisible(focusWhenInactive_)) {
-        SetFocus(focusWhenInactive_);
-        return 0;
-      }
+      if (KeepFocusOverActivation(window_, wParam, focusWhenInactive_)) return 0;
       break;
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
@@ -463,28 +448,7 @@ void MainWindow::DrawLabel(const DRAWITEMSTRUCT& item) {
   SelectObject(dc, oldFont);
 }
 
-void MainWindow::DrawServerItem(const DRAWITEMSTRUCT& item) {
-  const HDC dc = item.hDC;
-  // Cyan on blue, in the box and in its list; the entry under the mouse the other way round.
-  const bool selected = (item.itemState & ODS_SELECTED) && !(item.itemState & ODS_COMBOBOXEDIT);
-  const COLORREF back = ColourRef(selected ? layout::kCyan : layout::kBlue);
-  const COLORREF fore = ColourRef(selected ? layout::kBlue : layout::kCyan);
-  HBRUSH brush = CreateSolidBrush(back);
-  FillRect(dc, &item.rcItem, brush);
-  DeleteObject(brush);
-  if (item.itemID == static_cast<UINT>(-1)) return;
-  const LRESULT length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
-  if (length == CB_ERR) return;
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(length));
-  SetTextColor(dc, fore);
-  SetBkMode(dc, TRANSPARENT);
-  RECT area = item.rcItem;
-  area.left += Scaled(2);
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
-  if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(dc, &item.rcItem);
-}
+void MainWindow::DrawServerItem(const DRAWITEMSTRUCT& item) { DrawServerEntry(item, Scaled(2)); }
 
 // --- keyboard ---------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "win/accessible_object.h"
 #include "win/posted_closures.h"
 #include "win/wide.h"
+#include "win/window_class.h"
 #include "win/window_owner.h"
 
 namespace brenvik::win {
@@ -63,16 +64,7 @@ void SettingsWindow::Post(std::function<void()> closure) { PostClosure(postTarge
 int SettingsWindow::Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
 
 bool SettingsWindow::Open(UINT dpi) {
-  static const bool registered = [this] {
-    WNDCLASSEXW cls{};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = WindowProc;
-    cls.hInstance = instance_;
-    cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    cls.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    cls.lpszClassName = kClassName;
-    return RegisterClassExW(&cls) != 0;
-  }();
+  static const bool registered = RegisterTopLevelClass(instance_, kClassName, WindowProc, ClassIcon::kNone);
   if (!registered) return false;
   dpi_ = dpi;
   fonts_ = std::make_unique<FontSet>(dpi_);

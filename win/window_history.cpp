@@ -147,7 +147,7 @@ WindowHistory::WindowHistory(MainWindow& window, std::optional<std::string> path
       }) {}
 
 WindowHistory::~WindowHistory() {
-  window_.keysFirst = nullptr;
+  window_.keysFirst = keysBefore_;
   window_.queryShown = nullptr;
   if (list_) {
     window_.extraMessages = before_;
@@ -166,7 +166,9 @@ void WindowHistory::Install() {
   window_.extraMessages = [this](UINT message, WPARAM wParam, LPARAM lParam) {
     return OnMessage(message, wParam, lParam);
   };
-  window_.keysFirst = [this](const MSG& message) { return OnKey(message); };
+  // The keys the window's settings watch (Ctrl+T, the team view's) after the history's.
+  keysBefore_ = window_.keysFirst;
+  window_.keysFirst = [this](const MSG& message) { return OnKey(message) || (keysBefore_ && keysBefore_(message)); };
   window_.queryShown = [this](const QueryRequest& request, const QueryResult& result) {
     line_ = WideFromUtf8(AnsiToUtf8(RecordLine(request, result)));
     // Only a player found is remembered: not one missing, nor a page that failed.
@@ -300,7 +302,9 @@ bool WindowHistory::OnKey(const MSG& message) {
 bool WindowHistory::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      if (reinterpret_cast<HWND>(lParam) == nameBox_ && HIWORD(wParam) == EN_CHANGE && !writing_) Suggest(false);
+      // Only what is typed there: not a name another window (the team view) writes into it.
+      if (reinterpret_cast<HWND>(lParam) == nameBox_ && HIWORD(wParam) == EN_CHANGE && !writing_ && GetFocus() == nameBox_)
+        Suggest(false);
       if (reinterpret_cast<HWND>(lParam) == list_ && HIWORD(wParam) == LBN_SELCHANGE && GetKeyState(VK_LBUTTON) < 0) {
         Choose(static_cast<int>(SendMessageW(list_, LB_GETCURSEL, 0, 0)));
       }

@@ -71,6 +71,7 @@ class WindowHistory {
   bool writing_ = false;            // the name box's text is being set by us
   std::wstring line_;
   std::function<bool(UINT, WPARAM, LPARAM)> before_;
+  std::function<bool(const MSG&)> keysBefore_;
 };
 
 }  // namespace brenvik::win

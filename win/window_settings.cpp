@@ -16,13 +16,15 @@ WindowSettings::WindowSettings(MainWindow& window, HINSTANCE instance, OriginOpt
 
 WindowSettings::~WindowSettings() {
   dialog_.reset();
+  team_.reset();
   window_.extraMessages = nullptr;
+  window_.keysFirst = keysBefore_;
 }
 
 HMENU WindowSettings::MakeContextMenu() {
   HMENU popup = CreatePopupMenu();
   for (const menu::Entry& entry : menu::kContextMenu) {
-    if (Offered(entry.command)) AppendMenuW(popup, MF_STRING, MenuId(entry.command), WideFromUtf8(entry.caption).c_str());
+    AppendMenuW(popup, MF_STRING, MenuId(entry.command), WideFromUtf8(entry.caption).c_str());
   }
   return popup;
 }
@@ -31,7 +33,7 @@ void WindowSettings::Install() {
   if (HMENU system = GetSystemMenu(window_.Handle(), FALSE)) {
     bool separated = false;
     for (const menu::Entry& entry : menu::kContextMenu) {
-      if (!entry.inSystemMenu || !Offered(entry.command)) continue;
+      if (!entry.inSystemMenu) continue;
       if (!separated) InsertMenuW(system, 0, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
       separated = true;
       InsertMenuW(system, 0, MF_BYPOSITION | MF_STRING, MenuId(entry.command), WideFromUtf8(entry.caption).c_str());
@@ -40,6 +42,8 @@ void WindowSettings::Install() {
   window_.extraMessages = [this](UINT message, WPARAM wParam, LPARAM lParam) {
     return OnMessage(message, wParam, lParam);
   };
+  keysBefore_ = window_.keysFirst;
+  window_.keysFirst = [this](const MSG& message) { return OnKey(message) || (keysBefore_ && keysBefore_(message)); };
   settings::ShowSiteNote(window_, window_.CurrentSite());
 }
 
@@ -64,7 +68,7 @@ bool WindowSettings::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SYSCOMMAND:
       for (const menu::Entry& entry : menu::kContextMenu) {
-        if (entry.inSystemMenu && Offered(entry.command) && (wParam & 0xFFF0) == MenuId(entry.command)) {
+        if (entry.inSystemMenu && (wParam & 0xFFF0) == MenuId(entry.command)) {
           Run(entry.command);
           return true;
         }
@@ -73,6 +77,16 @@ bool WindowSettings::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return false;
   }
+}
+
+bool WindowSettings::OnKey(const MSG& message) {
+  if (team_ && team_->PreTranslate(message)) return true;
+  // Ctrl+T in the main window opens the team view.
+  if (message.message != WM_KEYDOWN || message.wParam != 'T') return false;
+  if (message.hwnd != window_.Handle() && !IsChild(window_.Handle(), message.hwnd)) return false;
+  if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0) return false;
+  Run(menu::Command::kTeamView);
+  return true;
 }
 
 void WindowSettings::Run(menu::Command command) {
@@ -90,7 +104,14 @@ void WindowSettings::Run(menu::Command command) {
           [this](bool saved) { OnSettingsClosed(saved); });
       if (!dialog_->Open(window_.Dpi())) dialog_.reset();
       return;
-    case menu::Command::kTeamView:  // not offered (Offered)
+    case menu::Command::kTeamView:
+      if (team_) {
+        team_->BringToFront();
+        return;
+      }
+      team_ = std::make_unique<TeamWindow>(instance_, window_, MainWindow::NetworkDownloadsFactory(),
+                                           [this] { team_.reset(); });
+      if (!team_->Open(window_.Dpi())) team_.reset();
       return;
     default:
       if (others) others(command);

@@ -113,16 +113,15 @@ TEST_F(SettingsTest, FirstLaunchSaysHowToSetASiteInOneLineOfTheLabel) {
 
 TEST_F(SettingsTest, TheMenusHoldTheSharedEntries) {
   HMENU popup = WindowSettings::MakeContextMenu();
-  int offered = 0;
   for (const menu::Entry& entry : menu::kContextMenu) {
-    if (!WindowSettings::Offered(entry.command)) continue;
-    ++offered;
     EXPECT_EQ(MenuText(popup, WindowSettings::MenuId(entry.command)), WideFromUtf8(entry.caption));
   }
-  ASSERT_EQ(GetMenuItemCount(popup), offered);
+  ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(menu::kContextMenu.size()));
   DestroyMenu(popup);
   EXPECT_EQ(MenuText(GetSystemMenu(window_->Handle(), FALSE), WindowSettings::MenuId(menu::Command::kSettings)),
             L"设置…");
+  EXPECT_EQ(MenuText(GetSystemMenu(window_->Handle(), FALSE), WindowSettings::MenuId(menu::Command::kTeamView)),
+            L"整队查询…");
 }
 
 TEST_F(SettingsTest, ABadOriginIsNamedAndNothingIsSaved) {

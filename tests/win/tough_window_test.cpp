@@ -1,6 +1,7 @@
 // The Windows window against pages and pictures made to hurt, served from loopback: pages of
 // 20,000 and 200,000 most-played heroes, pictures at the shared bound and past it, and a GIF
-// whose screen is huge and whose frames are tiny. A probe on a thread of its own asks the
+// whose screen is huge and whose frames are tiny; and the team view through a ten-name query
+// of the sample site. A probe on a thread of its own asks the
 // window's GUI thread for a reply every 10 ms (SendMessageTimeout) and keeps the longest
 // wait between two replies. The bounds checked are generous (the machine is shared and
 // noisy) but well below what the faults they catch cost; the figures are printed.
@@ -23,15 +24,18 @@
 
 #include "demo/pages.h"
 #include "demo/pictures.h"
+#include "demo/sample_site.h"
 #include "lookup/form.h"
 #include "lookup/form_names.h"
 #include "lookup/site.h"
+#include "lookup/team_view.h"
 #include "pictures/bounds.h"
 #include "tests/support/gif_image_data.h"
 #include "tests/support/loopback_server.h"
 #include "tests/win/message_pump.h"
 #include "text/codepage.h"
 #include "win/main_window.h"
+#include "win/team_window.h"
 #include "win/wide.h"
 
 namespace brenvik::win {
@@ -358,6 +362,42 @@ TEST_F(ToughWindowTest, ACloseEndsTheWindowAtOnceWhateverIsWritten) {
   const long long took = MsSince(start);
   std::printf("close after 200,000 heroes written: %lld ms\n", took);
   EXPECT_LT(took, 1000);
+}
+
+// --- the team view ---------------------------------------------------------------------
+
+// The demo lobby's ten names at 300 ms a page: the view answers its messages throughout (the
+// target is 100 ms), and the query adds little to the working set of the idle window (the
+// target is 10 MB; the bound here is generous).
+TEST_F(ToughWindowTest, TheTeamViewAnswersThroughATenNameQuery) {
+  demo::SampleSite site(300);
+  ASSERT_TRUE(site.Start());
+  window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), SiteAt(site.Origin(), site.Origin()));
+  ASSERT_TRUE(window_->Create());
+  window_->Show();
+  int finished = 0;
+  TeamWindow view(GetModuleHandleW(nullptr), *window_, MainWindow::NetworkDownloadsFactory(), [] {});
+  ASSERT_TRUE(view.Open(window_->Dpi()));
+  view.queryFinished = [&] { ++finished; };
+  SetWindowTextW(view.Control(team::kNamesBox), WideFromUtf8(demo::DemoLobby()).c_str());
+  Pump(window_.get(), 300ms);  // idle and painted
+  const Memory before = ProcessMemory();
+  ReplyProbe probe(view.Handle());
+  const auto start = Clock::now();
+  SendMessageW(view.Control(team::kQueryButton), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil(window_.get(), [&] { return finished > 0; }, 30s));
+  const long long took = MsSince(start);
+  Pump(window_.get(), 100ms);
+  const long long gap = probe.Stop();
+  const Memory after = ProcessMemory();
+  ASSERT_EQ(view.Table().Rows().size(), 10u);
+  for (const team::Row& row : view.Table().Rows()) EXPECT_EQ(row.state, team::RowState::kFound) << row.name;
+  const double added = (double(after.now) - double(before.now)) / 1e6;
+  std::printf("team view, ten names at 300 ms a page: filled in %lld ms, longest gap of the GUI thread's replies "
+              "%lld ms, working set %.1f MB idle, %.1f MB after (%+.1f MB)\n",
+              took, gap, before.now / 1e6, after.now / 1e6, added);
+  EXPECT_LE(gap, kGapBoundMs);
+  EXPECT_LE(added, 50.0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The Windows window as a screen reader reads it through MSAA: each control's object from
 // AccessibleObjectFromWindow, its name, role and state, checked against the core's description
 // (lookup/accessible_form.h), at start and after a found, a not-found and a failed query; and
-// the settings dialog opened from the system menu, its controls and Tab order.
+// the settings dialog opened from the system menu, its controls and Tab order; the team view's
+// named controls and its rows, read from its list view.
 // Under Wine the standard objects of the system's own controls are Wine's oleacc, which gives
 // some of them the generic client role; the objects of our picture boxes are ours everywhere.
 #include <windows.h>
@@ -21,11 +22,13 @@
 #include "lookup/form_layout.h"
 #include "lookup/form_names.h"
 #include "lookup/settings_dialog.h"
+#include "lookup/team_view.h"
 #include "lookup/texts.h"
 #include "text/codepage.h"
 #include "tests/support/temp_directory.h"
 #include "tests/win/message_pump.h"
 #include "win/main_window.h"
+#include "win/team_window.h"
 #include "win/wide.h"
 #include "win/window_settings.h"
 
@@ -293,6 +296,57 @@ TEST_F(WindowMsaaTest, TheSettingsDialogAnswersWithItsControlsNamesRolesAndTabOr
   checkControls("after a bad site");
   SendMessageW(dialog.Control(settings::kCancelButton), BM_CLICK, 0, 0);
   EXPECT_TRUE(PumpUntil(*window_, [&] { return settings.Dialog() == nullptr; }, 5s));
+}
+
+TEST_F(WindowMsaaTest, TheTeamViewNamesItsControlsAndItsRowsAreReadFromTheListView) {
+  int finished = 0;
+  TeamWindow view(GetModuleHandleW(nullptr), *window_, MainWindow::NetworkDownloadsFactory(), [] {});
+  ASSERT_TRUE(view.Open(window_->Dpi()));
+  view.queryFinished = [&] { ++finished; };
+  SetWindowTextW(view.Control(team::kNamesBox), L"疾风之影\r\n没有这个人");
+  SendMessageW(view.Control(team::kQueryButton), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil(*window_, [&] { return finished > 0; }));
+
+  // The names box, the server list and the button by the names the view's description gives.
+  for (const team::Control& described : team::kControls) {
+    if (described.accessibleName.empty() || described.kind == team::ControlKind::Table) continue;
+    SCOPED_TRACE(std::string(described.name));
+    const Answer answer = Ask(view.Control(described.name));
+    ASSERT_TRUE(answer.made);
+    EXPECT_EQ(answer.name, WideFromUtf8(described.accessibleName));
+    EXPECT_EQ(answer.description, WideFromUtf8(described.accessibleDescription));
+  }
+  EXPECT_EQ(Ask(view.Control(team::kNamesBox)).role, ROLE_SYSTEM_TEXT);
+  EXPECT_EQ(Ask(view.Control(team::kQueryButton)).role, ROLE_SYSTEM_PUSHBUTTON);
+
+  // The table: a list whose items are the rows, each named by its player with its cells.
+  HWND table = view.Control(team::kTable);
+  const Answer list = Ask(table);
+  EXPECT_TRUE(list.role == ROLE_SYSTEM_LIST || list.role == ROLE_SYSTEM_TABLE) << list.role;
+  Object object(table);
+  ASSERT_NE(object.accessible, nullptr);
+  LONG children = -1;
+  ASSERT_EQ(object.accessible->get_accChildCount(&children), S_OK);
+  ASSERT_GE(children, 2);
+  // Windows' own list-view proxy may count the header as a child too: the rows are the list items.
+  std::vector<std::pair<std::wstring, std::wstring>> rows;
+  for (LONG id = 1; id <= children; ++id) {
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = id;
+    VARIANT role;
+    VariantInit(&role);
+    if (FAILED(object.accessible->get_accRole(child, &role)) || role.vt != VT_I4 || role.lVal != ROLE_SYSTEM_LISTITEM) continue;
+    rows.emplace_back(TakeString([&](BSTR* text) { return object.accessible->get_accName(child, text); }),
+                      TakeString([&](BSTR* text) { return object.accessible->get_accDescription(child, text); }));
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].first, L"疾风之影");
+  EXPECT_NE(rows[0].second.find(L"7730"), std::wstring::npos) << Utf8FromWide(rows[0].second);
+  EXPECT_NE(rows[0].second.find(L"已查到"), std::wstring::npos) << Utf8FromWide(rows[0].second);
+  EXPECT_EQ(rows[1].first, L"没有这个人");
+  EXPECT_NE(rows[1].second.find(L"查无此人"), std::wstring::npos) << Utf8FromWide(rows[1].second);
 }
 
 }  // namespace
