@@ -25,47 +25,14 @@
 #include "demo/sample_site.h"
 #include "lookup/form_names.h"
 #include "lookup/team_view.h"
+#include "tests/support/detour_downloads.h"
 #include "tests/support/loopback_server.h"
-#include "text/codepage.h"
 
 namespace {
 
 using brenvik::team::Column;
 
 QString U(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
-// The detail page of `failing` asked of a server that answers 503; every other page of the site.
-class RoutedDownloads final : public brenvik::Downloads {
- public:
-  RoutedDownloads(const std::atomic<bool>* cancel, std::string failing, std::string failingOrigin)
-      : real_(cancel), failing_(std::move(failing)), failingOrigin_(std::move(failingOrigin)) {}
-  Ticket Start(const brenvik::Text& address) override { return Start(address, {}); }
-  Ticket Start(const brenvik::Text& address, const brenvik::FetchOptions& options) override {
-    const std::size_t path = address.find("/playerDetail.php");
-    if (!failing_.empty() && address.find(failing_) != std::string::npos && path != std::string::npos) {
-      return real_.Start(failingOrigin_ + address.substr(path), options);
-    }
-    return real_.Start(address, options);
-  }
-  brenvik::Bytes Take(Ticket ticket) override { return real_.Take(ticket); }
-  brenvik::FetchResult TakeResult(Ticket ticket) override { return real_.TakeResult(ticket); }
-  bool Ready(Ticket ticket) const override { return real_.Ready(ticket); }
-  void Wait(std::chrono::milliseconds limit) override { real_.Wait(limit); }
-  void Abandon(Ticket ticket) override { real_.Abandon(ticket); }
-
- private:
-  brenvik::NetworkDownloads real_;
-  std::string failing_;
-  std::string failingOrigin_;
-};
-
-// "&playerName=<the name percent-encoded>" as a detail page's address has it.
-std::string EncodedName(const std::string& name) {
-  const brenvik::Text address = brenvik::DetailPageAddress(brenvik::SiteAt("http://x", "http://x"),
-                                                           brenvik::Utf8ToAnsi(name), brenvik::Text());
-  return address.substr(address.find("&playerName="));
-}
-
 }  // namespace
 
 class TeamWindowTest : public QObject {
@@ -81,9 +48,11 @@ class TeamWindowTest : public QObject {
   static W* Find(QObject* in, std::string_view name) {
     return in->findChild<W*>(U(name));
   }
+  // The view over the main window; the detail page of `failing` is asked of a server that
+  // answers 503, every other page of the site.
   brenvik::TeamWindow* Open(const std::string& failing = {}) {
     auto* view = new brenvik::TeamWindow(*main_, [failing, origin = down_->Url("")](const std::atomic<bool>* cancel) {
-      return std::make_unique<RoutedDownloads>(cancel, failing.empty() ? "" : EncodedName(failing), origin);
+      return std::make_unique<brenvik::testing::DetourDownloads>(cancel, failing, origin);
     });
     view->show();
     if (!QTest::qWaitForWindowExposed(view)) return nullptr;
