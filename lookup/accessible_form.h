@@ -26,6 +26,7 @@ enum class Role {
   Grouping,    // a group box
   Dialog,      // a dialog's frame
   CheckBox,    // a check box
+  Table,       // a table of rows and columns with column headers (the team view's; a report list view)
 };
 
 constexpr std::string_view RoleName(Role role) {
@@ -40,6 +41,7 @@ constexpr std::string_view RoleName(Role role) {
     case Role::Grouping: return "grouping";
     case Role::Dialog: return "dialog";
     case Role::CheckBox: return "check box";
+    case Role::Table: return "table";
   }
   return "";
 }
