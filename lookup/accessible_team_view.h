@@ -31,20 +31,12 @@ constexpr Role RoleOf(const team::Control& control) {
 }
 
 // The prompt that names the view's control `control` (its buddy), or "".
-constexpr std::string_view TeamLabelledBy(std::string_view control) {
-  for (const layout::Buddy& buddy : team::kBuddies)
-    if (buddy.control == control) return buddy.label;
-  return {};
-}
+constexpr std::string_view TeamLabelledBy(std::string_view control) { return detail::PromptIn(team::kBuddies, control); }
 
 // The control's accessible name: the one the description gives, else its prompt's caption,
 // else its caption ("" for the notice until a query writes it).
 constexpr std::string_view NameOf(const team::Control& control) {
-  if (!control.accessibleName.empty()) return control.accessibleName;
-  if (const std::string_view prompt = TeamLabelledBy(control.name); !prompt.empty()) {
-    if (const auto label = team::FindControl(prompt)) return label->caption;
-  }
-  return control.caption;
+  return detail::DescribedName(control, team::kBuddies, [](std::string_view name) { return team::FindControl(name); });
 }
 
 // Whether Tab stops at the control; team::kTabOrder gives the order.
