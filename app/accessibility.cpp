@@ -171,6 +171,8 @@ QAccessibleInterface* MakeFormAccess(const QString& key, QObject* object) {
   if (object == nullptr || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
   if (key == QLatin1String("brenvik::MainWindow")) return new FormContainer(widget, QAccessible::Window, {});
+  // The team view is a window of its own (access::kTeamViewRole), not a part of the main one.
+  if (key == QLatin1String("brenvik::TeamWindow")) return new QAccessibleWidget(widget, QAccessible::Window);
   if (key == QLatin1String("brenvik::Label")) return new LabelAccess(widget);
   const std::optional<layout::Control> control = FormControlOf(widget);
   if (!control) return nullptr;

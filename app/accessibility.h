@@ -16,7 +16,9 @@ void DescribeForScreenReaders(QWidget* window);
 
 // From now on, every brenvik::MainWindow and its controls are given to screen readers as the
 // core describes them: roles, names, and each container's children in reading order whatever
-// their stacking or widget parent. Once per process is enough; later calls do nothing.
+// their stacking or widget parent; a brenvik::TeamWindow is a window of its own (its controls
+// are Qt's own, named from lookup/team_view.h). Once per process is enough; later calls do
+// nothing.
 void UseFormReadingOrder();
 
 }  // namespace brenvik

@@ -26,6 +26,7 @@ enum class Role {
   Grouping,    // a group box
   Dialog,      // a dialog's frame
   CheckBox,    // a check box
+  Table,       // a table of rows and columns with column headers (the team view's; a report list view)
 };
 
 constexpr std::string_view RoleName(Role role) {
@@ -40,6 +41,7 @@ constexpr std::string_view RoleName(Role role) {
     case Role::Grouping: return "grouping";
     case Role::Dialog: return "dialog";
     case Role::CheckBox: return "check box";
+    case Role::Table: return "table";
   }
   return "";
 }
@@ -138,21 +140,38 @@ constexpr Role RoleOf(const settings::Control& control) {
   return Role::Label;
 }
 
-// The prompt that names the dialog's edit box `control`, or "".
-constexpr std::string_view SettingsLabelledBy(std::string_view control) {
-  for (const layout::Buddy& buddy : settings::kBuddies)
+namespace detail {
+
+// The prompt among `buddies` that names `control`, or "".
+constexpr std::string_view PromptIn(std::span<const layout::Buddy> buddies, std::string_view control) {
+  for (const layout::Buddy& buddy : buddies)
     if (buddy.control == control) return buddy.label;
   return {};
+}
+
+// The accessible name of a control of a window described with names and captions (the
+// settings dialog, the team view): the one the description gives, else the caption of its
+// prompt among `buddies` (`find` finds a control by name), else its caption.
+template <typename Control, typename Find>
+constexpr std::string_view DescribedName(const Control& control, std::span<const layout::Buddy> buddies, Find find) {
+  if (!control.accessibleName.empty()) return control.accessibleName;
+  if (const std::string_view prompt = PromptIn(buddies, control.name); !prompt.empty()) {
+    if (const auto label = find(prompt)) return label->caption;
+  }
+  return control.caption;
+}
+
+}  // namespace detail
+
+// The prompt that names the dialog's edit box `control`, or "".
+constexpr std::string_view SettingsLabelledBy(std::string_view control) {
+  return detail::PromptIn(settings::kBuddies, control);
 }
 
 // The control's accessible name: the one the description gives, else its prompt's caption,
 // else its caption.
 constexpr std::string_view NameOf(const settings::Control& control) {
-  if (!control.accessibleName.empty()) return control.accessibleName;
-  if (const std::string_view prompt = SettingsLabelledBy(control.name); !prompt.empty()) {
-    if (const auto label = settings::FindControl(prompt)) return label->caption;
-  }
-  return control.caption;
+  return detail::DescribedName(control, settings::kBuddies, [](std::string_view name) { return settings::FindControl(name); });
 }
 
 // A label named apart from what it shows (the note) has its shown text as its description.

@@ -91,7 +91,8 @@ void LookupMany(RequestSource& source, const Site& site, Downloads& downloads, c
       ended = true;
     }
 
-    for (auto it = held.begin(); it != held.end() && it->first == handedOut; it = held.erase(it)) {
+    const bool asDone = limits.delivery == Delivery::kAsDone;
+    for (auto it = held.begin(); it != held.end() && (asDone || it->first == handedOut); it = held.erase(it)) {
       if (cancelled()) return stop();
       sink(it->first, std::move(it->second));
       ++handedOut;

@@ -1,11 +1,12 @@
 // Several players looked up side by side over one Downloads, on the calling thread: at most
 // `jobs` at a time, each query's requests exactly the single query's, and the results handed
-// out in the order of the requests, each as soon as it and all before it are done.
+// out in the order of the requests, each as soon as it and all before it are done; or, with
+// Delivery::kAsDone, each as soon as it is done, with its place, whatever the order.
 //
 // The requests are pulled from a source as they are needed, a window ahead of the jobs, never
 // all first: a run of any length holds at most `jobs` queries under way and `reorderWindow`
 // finished ones waiting for a slower one before them (then no new query starts until that
-// one is done). A result is dropped once the sink has had it.
+// one is done; as done, none ever waits). A result is dropped once the sink has had it.
 //
 // Threads: LookupMany, the source and the sink run on the calling thread, one call at a time.
 // The cancel flag may be set from any thread (or from the source or the sink): no new query
@@ -27,6 +28,12 @@
 
 namespace brenvik {
 
+// The order results are handed out in.
+enum class Delivery {
+  kInOrder,  // the requests' order: a slow one holds back those after it
+  kAsDone,   // each when it is done (the index says whose it is)
+};
+
 struct LookupLimits {
   std::size_t jobs = 4;  // queries under way at once, at least 1
   // A limit on each query's whole run, page and pictures, from its first request.
@@ -37,6 +44,7 @@ struct LookupLimits {
   const std::atomic<bool>* cancel = nullptr;
   // What each query downloads: the window's requests, or the detail page alone.
   QueryFetch::Reach reach = QueryFetch::Reach::kPageAndPictures;
+  Delivery delivery = Delivery::kInOrder;
 };
 
 // Where the requests come from, one at a time, in order.
@@ -76,7 +84,8 @@ struct LookupOutcome {
   bool timedOut = false;  // its downloads were given up at the time limit
 };
 
-// Called with the place of a request (0 for the first pulled) and its outcome, in order.
+// Called with the place of a request (0 for the first pulled) and its outcome, in order (or
+// as done, see Delivery).
 using OutcomeSink = std::function<void(std::size_t index, LookupOutcome&& outcome)>;
 
 // Runs until the source has ended and every query started has been handed out, or until the

@@ -1,5 +1,6 @@
 #include "lookup/team_runner.h"
 
+#include <map>
 #include <utility>
 
 #include "lookup/lookup_many.h"
@@ -34,23 +35,25 @@ class QueueSource final : public RequestSource {
       return {};
     }
     Pulled pulled{State::kRequest, queue_.front().request};
-    pulled_.push_back(std::move(queue_.front()));
+    pulled_.emplace(pulledCount_++, std::move(queue_.front()));
     queue_.pop_front();
     return pulled;
   }
 
-  // The oldest request pulled and not yet handed out: the one LookupMany's next outcome is of.
-  TeamRequest TakeOldest() {
-    TeamRequest oldest = std::move(pulled_.front());
-    pulled_.pop_front();
-    return oldest;
+  // The request LookupMany's outcome at `index` is of (the index-th pulled), taken out.
+  TeamRequest Take(std::size_t index) {
+    const auto it = pulled_.find(index);
+    TeamRequest request = std::move(it->second);
+    pulled_.erase(it);
+    return request;
   }
 
  private:
   std::mutex& mutex_;
   std::deque<TeamRequest>& queue_;
   bool& ended_;
-  std::deque<TeamRequest> pulled_;  // the worker's only
+  std::map<std::size_t, TeamRequest> pulled_;  // the worker's only: pulled, not yet handed out
+  std::size_t pulledCount_ = 0;
 };
 
 }  // namespace
@@ -117,10 +120,14 @@ TeamRunner::Worker& TeamRunner::NewWorker() {
 void TeamRunner::Run(Worker& worker, Site site) {
   std::unique_ptr<Downloads> downloads = makeDownloads_(&worker.cancel);
   QueueSource source(worker.mutex, worker.queue, worker.ended);
-  const LookupLimits limits{
-      .jobs = kTeamJobs, .timeout = std::nullopt, .cancel = &worker.cancel, .reach = QueryFetch::Reach::kPageOnly};
-  LookupMany(source, site, *downloads, limits, [&](std::size_t, LookupOutcome&& outcome) {
-    const TeamRequest request = source.TakeOldest();
+  // Each row as soon as its page is in: a slow page holds back no other row.
+  const LookupLimits limits{.jobs = kTeamJobs,
+                            .timeout = std::nullopt,
+                            .cancel = &worker.cancel,
+                            .reach = QueryFetch::Reach::kPageOnly,
+                            .delivery = Delivery::kAsDone};
+  LookupMany(source, site, *downloads, limits, [&](std::size_t index, LookupOutcome&& outcome) {
+    const TeamRequest request = source.Take(index);
     auto result = std::make_shared<const QueryResult>(std::move(outcome.result));
     post_([this, liveness = liveness_, epoch = worker.epoch, generation = request.generation, row = request.row,
            result] {

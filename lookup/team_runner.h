@@ -1,8 +1,9 @@
 // Runs the team view's downloads without making its window wait, toolkit-free: the requests of
 // a TeamTable (lookup/team_rows.h) are looked up on a worker thread with LookupMany, the
 // detail pages alone (no picture), at most kTeamJobs at a time over one transfer group, and
-// each result is handed back to the GUI thread through the front end's post function, in the
-// order the requests were given (so the rows fill in their order).
+// each result is handed back to the GUI thread through the front end's post function as soon
+// as its page is in: the rows keep the order of the names, and a slow page (one that times
+// out) holds back no other row.
 //
 // Threads: every member function is called on the GUI thread (the thread that made the
 // runner), and the result and idle handlers run there. A worker touches nothing but its own

@@ -25,16 +25,14 @@
 #include "demo/sample_site.h"
 #include "lookup/form_names.h"
 #include "lookup/team_view.h"
+#include "tests/support/detour_downloads.h"
 #include "tests/support/loopback_server.h"
-#include "tests/support/routed_downloads.h"
-#include "text/codepage.h"
 
 namespace {
 
 using brenvik::team::Column;
 
 QString U(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
 }  // namespace
 
 class TeamWindowTest : public QObject {
@@ -50,10 +48,11 @@ class TeamWindowTest : public QObject {
   static W* Find(QObject* in, std::string_view name) {
     return in->findChild<W*>(U(name));
   }
+  // The view over the main window; the detail page of `failing` is asked of a server that
+  // answers 503, every other page of the site.
   brenvik::TeamWindow* Open(const std::string& failing = {}) {
     auto* view = new brenvik::TeamWindow(*main_, [failing, origin = down_->Url("")](const std::atomic<bool>* cancel) {
-      return std::make_unique<brenvik::testing::RoutedDownloads>(
-          cancel, failing.empty() ? "" : brenvik::testing::FailingName(failing), origin);
+      return std::make_unique<brenvik::testing::DetourDownloads>(cancel, failing, origin);
     });
     view->show();
     if (!QTest::qWaitForWindowExposed(view)) return nullptr;

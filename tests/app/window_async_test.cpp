@@ -1,8 +1,10 @@
 // The window while a query runs: it never waits for the network. The real window against the
-// sample site answering every request after 300 ms, and against a server that never answers.
+// sample site answering every request after 300 ms, and against a server that never answers;
+// the team view's query of a whole lobby against the same site.
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include "app/label.h"
 #include "app/main_window.h"
 #include "app/picture_box.h"
+#include "app/team_window.h"
 #include "lookup/downloads.h"
 #include "net/page_fetch_internal.h"
 #include "tests/support/endless_picture_site.h"
@@ -26,6 +29,7 @@
 #include "tests/support/sample_site_process.h"
 #include "tests/support/sanitizers.h"
 #include "demo/pages.h"
+#include "lookup/team_view.h"
 
 namespace {
 
@@ -89,15 +93,17 @@ bool ResetPeakResidentMemory() {
   return static_cast<bool>(clear);
 }
 
-// The process's peak resident memory (VmHWM) in KiB; 0 when the system does not tell.
-long PeakResidentKib() {
+// A memory figure of the process in KiB, "VmHWM:" (the peak resident) or "VmRSS:" (resident
+// now); 0 when the system does not tell.
+long StatusKib(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   }
   return 0;
 }
+long PeakResidentKib() { return StatusKib("VmHWM:"); }
 
 }  // namespace
 
@@ -158,6 +164,53 @@ class WindowAsyncTest : public QObject {
     QTest::qWait(400);  // a queued second query would have asked for the page by now
     QCOMPARE(pages.load(), 1);
     QCOMPARE(finished.count(), 1);
+  }
+
+  // The team view's query of the demo lobby: ten detail pages, two waves of five at 300 ms an
+  // answer, while the GUI thread only writes rows. Prints the longest wait of the 10 ms timer
+  // and what the query added to the resident memory of the two idle windows, at its peak and
+  // once it is done (bench/README.md has the medians).
+  void teamViewQueryWhileTheWindowGoesOn() {
+    const brenvik::Text origin = site_->Origin();
+    brenvik::MainWindow window(brenvik::Site{origin, origin + brenvik::kPromoPath});
+    // As the program starts: the promotional picture downloaded (the first download of a
+    // process maps in libcurl and its TLS libraries, some 8.5 MB the idle window has).
+    QSignalSpy promoShown(&window.Runner(), &brenvik::QueryRunner::PromoShown);
+    window.OnWindowCreated();
+    window.show();
+    QVERIFY(promoShown.wait(5000 * kSlowdown));
+    auto* view = new brenvik::TeamWindow(window);  // the main window's child
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    auto* names = view->findChild<QPlainTextEdit*>(U(brenvik::team::kNamesBox.data()));
+    names->setPlainText(QString::fromStdString(brenvik::demo::DemoLobby()));
+    names->setFocus();
+    QTest::qWait(200);  // painted and idle
+    const long idleKib = StatusKib("VmRSS:");
+    const bool peakReset = ResetPeakResidentMemory();
+    QSignalSpy finished(view, &brenvik::TeamWindow::QueryFinished);
+
+    GapWatch gaps;
+    QTest::keyClick(names, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(view->Busy());
+    QVERIFY(finished.wait(10000 * kSlowdown));
+    QTest::qWait(100);  // painted and settled
+    const long peakKib = PeakResidentKib();
+    const long afterKib = StatusKib("VmRSS:");
+    qInfo("team view, demo lobby at 300 ms an answer: longest wait of the 10 ms timer %lld ms; resident memory "
+          "idle %ld KiB, the query's peak %+ld KiB, after it %+ld KiB",
+          gaps.Longest(), idleKib, peakKib - idleKib, afterKib - idleKib);
+    QCOMPARE(view->Table().Rows().size(), std::size_t{10});
+    for (const brenvik::team::Row& row : view->Table().Rows()) {
+      QVERIFY2(row.state == brenvik::team::RowState::kFound, row.name.c_str());
+    }
+    // The promise is 50 ms; this bound only catches a GUI thread that waits for the pages.
+    QVERIFY2(gaps.Longest() < 500 * kSlowdown, qPrintable(QString::number(gaps.Longest())));
+    if (!brenvik::testing::kSanitized) {  // a sanitizer holds freed memory back
+      QVERIFY(peakReset);
+      QVERIFY2((peakKib - idleKib) * 1024 <= 50'000'000L, qPrintable(QString::number(peakKib - idleKib)));
+    }
   }
 
   // A page of 20,000 most-played heroes: each went into the hero collector by an insert of

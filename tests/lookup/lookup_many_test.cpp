@@ -1,6 +1,7 @@
 // Several queries over one Downloads: results in the order of the requests, each as soon as it
-// and all before it are done; never more than `jobs` under way; no query waits on a download
-// that is not ready; each query asks for exactly what it asks for alone; the time limit.
+// and all before it are done, or each as soon as it is done; never more than `jobs` under way;
+// no query waits on a download that is not ready; each query asks for exactly what it asks for
+// alone; the time limit.
 #include "lookup/lookup_many.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,25 @@ TEST(LookupMany, HandsOutInOrderEachAsSoonAsItAndAllBeforeAreDone) {
     EXPECT_LT(handed[0].waits, 8);
     EXPECT_GE(handed[1].waits, 8);
   }
+}
+
+TEST(LookupMany, AsDoneHandsEachOutWhenItIsDoneWithItsPlace) {
+  // The first player's page is slow: the two after it are handed out before it, each with its
+  // own place, and it comes last.
+  ScriptedDownloads downloads;
+  downloads.delays = {{"%E9%9D%92", 8}};  // 青石过客R2
+  const auto handed = LookupAll({"青石过客R2", "疾风之影", "新来的小兵", "nobody"}, downloads,
+                                {.jobs = 3, .delivery = Delivery::kAsDone});
+  ASSERT_EQ(handed.size(), 4u);
+  EXPECT_EQ(handed[0].index, 1u);
+  EXPECT_EQ(handed[1].index, 2u);
+  EXPECT_EQ(handed[2].index, 3u);  // started in the place the second freed, done before the first
+  EXPECT_EQ(handed[3].index, 0u);
+  EXPECT_LT(handed[2].waits, 8);
+  EXPECT_GE(handed[3].waits, 8);
+  EXPECT_TRUE(handed[0].outcome.result.page.Found());
+  EXPECT_FALSE(handed[2].outcome.result.page.Found());  // nobody's page
+  EXPECT_TRUE(handed[3].outcome.result.page.Found());
 }
 
 TEST(LookupMany, NeverMoreThanJobsUnderWay) {

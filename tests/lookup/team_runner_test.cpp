@@ -1,6 +1,7 @@
 // The team view's runner against the sample site over real transfers, under a GUI thread of
-// the test's own: every row of the demo lobby filled in row order on the GUI thread, only
-// detail pages asked for and never more than five at a time; a new query replaces the one
+// the test's own: every row of the demo lobby filled on the GUI thread, each as its page comes
+// (a slow page holds back no other row), only detail pages asked for and never more than five
+// at a time; a new query replaces the one
 // under way; cancelling or destroying the runner mid-query hands nothing more on.
 #include "lookup/team_runner.h"
 
@@ -18,6 +19,7 @@
 #include "demo/pages.h"
 #include "demo/sample_site.h"
 #include "lookup/downloads.h"
+#include "tests/support/detour_downloads.h"
 #include "tests/support/test_gui_thread.h"
 #include "text/codepage.h"
 
@@ -38,10 +40,17 @@ struct Traffic {
   int most = 0;
 };
 
-// The real downloads, counted.
+// A player whose detail page is asked of another site (none: "").
+struct Detour {
+  std::string player;  // UTF-8
+  std::string origin;
+};
+
+// The real downloads, counted, the detour's player's page asked of its site.
 class CountedDownloads final : public Downloads {
  public:
-  CountedDownloads(const std::atomic<bool>* cancel, Traffic& traffic) : real_(cancel), traffic_(traffic) {}
+  CountedDownloads(const std::atomic<bool>* cancel, Traffic& traffic, const Detour& detour)
+      : real_(cancel, detour.player, detour.origin), traffic_(traffic) {}
   Ticket Start(const Text& address) override { return Start(address, {}); }
   Ticket Start(const Text& address, const FetchOptions& options) override {
     std::lock_guard<std::mutex> lock(traffic_.mutex);
@@ -67,7 +76,7 @@ class CountedDownloads final : public Downloads {
     std::lock_guard<std::mutex> lock(traffic_.mutex);
     --traffic_.underWay;
   }
-  NetworkDownloads real_;
+  testing::DetourDownloads real_;
   Traffic& traffic_;
 };
 
@@ -85,7 +94,8 @@ struct TeamFixture {
 
   std::unique_ptr<TeamRunner> MakeRunner() {
     return std::make_unique<TeamRunner>(
-        address, [this](const std::atomic<bool>* cancel) { return std::make_unique<CountedDownloads>(cancel, traffic); },
+        address,
+        [this](const std::atomic<bool>* cancel) { return std::make_unique<CountedDownloads>(cancel, traffic, detour); },
         [this](std::function<void()> call) { gui.Post(std::move(call)); },
         TeamRunner::Events{[this](std::uint64_t generation, std::size_t row, const QueryResult& result) {
                              delivered.push_back({generation, row, std::this_thread::get_id()});
@@ -98,12 +108,13 @@ struct TeamFixture {
   Site address;
   TestGuiThread gui;
   Traffic traffic;
+  Detour detour;
   TeamTable table;
   std::vector<Delivered> delivered;
   int idle = 0;
 };
 
-TEST(TeamRunner, FillsEveryRowOfTheLobbyInOrderWithPagesOnlyFiveAtATime) {
+TEST(TeamRunner, FillsEveryRowOfTheLobbyWithPagesOnlyFiveAtATime) {
   TeamFixture f(50);
   auto runner = f.MakeRunner();
   runner->Start(f.table.Begin(demo::DemoLobby(), f.address, kServer));
@@ -113,15 +124,45 @@ TEST(TeamRunner, FillsEveryRowOfTheLobbyInOrderWithPagesOnlyFiveAtATime) {
 
   ASSERT_EQ(f.table.Rows().size(), 10u);
   ASSERT_EQ(f.delivered.size(), 10u);
-  for (std::size_t i = 0; i < f.delivered.size(); ++i) {
-    EXPECT_EQ(f.delivered[i].row, i);
-    EXPECT_EQ(f.delivered[i].thread, std::this_thread::get_id());
+  std::vector<std::size_t> rows;
+  for (const Delivered& d : f.delivered) {
+    rows.push_back(d.row);
+    EXPECT_EQ(d.thread, std::this_thread::get_id());
+  }
+  std::sort(rows.begin(), rows.end());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i], i);  // each row once
     EXPECT_EQ(f.table.Rows()[i].state, RowState::kFound) << f.table.Rows()[i].name;
   }
   EXPECT_EQ(f.table.Rows()[4].At(Column::kGames2).text, "0");  // 只玩大乱斗: no ranked games
   ASSERT_EQ(f.traffic.addresses.size(), 10u);
   for (const std::string& address : f.traffic.addresses) EXPECT_NE(address.find("/playerDetail.php?"), std::string::npos);
   EXPECT_EQ(f.traffic.most, 5);
+}
+
+// The first name's page is asked of a site that answers after 1.5 s, the others of one that
+// answers at once: every other row is filled while the first still waits, and then the first.
+TEST(TeamRunner, ASlowPageHoldsBackNoOtherRow) {
+  demo::SampleSite slow(1500);
+  ASSERT_TRUE(slow.Start());
+  TeamFixture f;
+  const std::string lobby = demo::DemoLobby();
+  std::vector<TeamRequest> requests = f.table.Begin(lobby, f.address, kServer);
+  ASSERT_EQ(requests.size(), 10u);
+  f.detour = {f.table.Rows()[0].name, slow.Origin()};
+  auto runner = f.MakeRunner();
+  runner->Start(std::move(requests));
+
+  ASSERT_TRUE(f.gui.RunUntil([&] { return f.delivered.size() == 9; }));
+  for (const Delivered& d : f.delivered) EXPECT_NE(d.row, 0u);
+  EXPECT_EQ(f.table.Rows()[0].state, RowState::kQuerying);
+  for (std::size_t row = 1; row < 10; ++row) EXPECT_EQ(f.table.Rows()[row].state, RowState::kFound) << row;
+  EXPECT_TRUE(runner->Busy());
+
+  ASSERT_TRUE(f.gui.RunUntil([&] { return f.idle == 1; }));
+  ASSERT_EQ(f.delivered.size(), 10u);
+  EXPECT_EQ(f.delivered.back().row, 0u);
+  EXPECT_EQ(f.table.Rows()[0].state, RowState::kFound);
 }
 
 TEST(TeamRunner, ANameNobodyHasIsNotFoundAndARetryOfAFailedRowRunsAgain) {

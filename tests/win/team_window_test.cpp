@@ -22,8 +22,8 @@
 #include "lookup/context_menu.h"
 #include "lookup/form_names.h"
 #include "lookup/team_view.h"
+#include "tests/support/detour_downloads.h"
 #include "tests/support/loopback_server.h"
-#include "tests/support/routed_downloads.h"
 #include "tests/win/message_pump.h"
 #include "text/codepage.h"
 #include "win/main_window.h"
@@ -101,8 +101,7 @@ class TeamWindowTest : public ::testing::Test {
     view_ = std::make_unique<TeamWindow>(
         GetModuleHandleW(nullptr), *main_,
         [failing, origin = down_->Url("")](const std::atomic<bool>* cancel) -> std::unique_ptr<Downloads> {
-          return std::make_unique<brenvik::testing::RoutedDownloads>(
-              cancel, failing.empty() ? "" : brenvik::testing::FailingName(failing), origin);
+          return std::make_unique<brenvik::testing::DetourDownloads>(cancel, failing, origin);
         },
         [this] { closed_ = true; });
     if (!view_->Open(main_->Dpi())) return nullptr;

@@ -108,6 +108,7 @@ long RoleOnWindows(access::Role role) {
     case access::Role::Grouping: return ROLE_SYSTEM_GROUPING;
     case access::Role::Dialog: return ROLE_SYSTEM_DIALOG;
     case access::Role::CheckBox: return ROLE_SYSTEM_CHECKBUTTON;
+    case access::Role::Table: return ROLE_SYSTEM_LIST;  // a list view in report mode
   }
   return -1;
 }

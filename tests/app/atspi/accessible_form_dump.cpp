@@ -4,7 +4,10 @@
 // fixed description, the control whose text describes it, its prompt and whether it takes the
 // focus; the server entries, the author's page and the lookup's fixed messages. With
 // FAILED-ORIGIN, also the red message of a query whose page was refused at that origin. Under
-// "settings", the settings dialog the same way: its children, in order, and its Tab order.
+// "settings", the settings dialog the same way: its children, in order, and its Tab order;
+// under "team", the team view (lookup/accessible_team_view.h): its window, its children in
+// order, its Tab order, the key that opens it, the table's column headers and the states a
+// found and a not-found row read.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lookup/accessible_form.h"
+#include "lookup/accessible_team_view.h"
 #include "lookup/context_menu.h"
 #include "lookup/form_layout.h"
 #include "lookup/texts.h"
@@ -64,6 +68,34 @@ json SettingsDialog() {
   return dialog;
 }
 
+json TeamView() {
+  json view = {{"role", Str(access::RoleName(access::kTeamViewRole))},
+               {"name", Str(team::kTitle)},
+               {"openKey", Str(team::kOpenKey)},
+               {"children", json::array()},
+               {"tabOrder", json::array()},
+               {"columns", json::array()},
+               {"columnIndex",
+                {{"name", static_cast<int>(team::Column::kName)},
+                 {"level", static_cast<int>(team::Column::kLevel)},
+                 {"combatPower", static_cast<int>(team::Column::kCombatPower)},
+                 {"state", static_cast<int>(team::Column::kState)}}},
+               {"states",
+                {{"found", Str(team::Look(team::RowState::kFound).text)},
+                 {"notFound", Str(team::Look(team::RowState::kNotFound).text)}}}};
+  for (const team::Control& control : team::kControls) {
+    view["children"].push_back({{"control", Str(control.name)},
+                                {"role", Str(access::RoleName(access::RoleOf(control)))},
+                                {"name", Str(access::NameOf(control))},
+                                {"description", Str(control.accessibleDescription)},
+                                {"labelledBy", Str(access::TeamLabelledBy(control.name))},
+                                {"focusable", access::TakesFocus(control)}});
+  }
+  for (std::string_view name : team::kTabOrder) view["tabOrder"].push_back(Str(name));
+  for (const team::ColumnSpec& column : team::kColumns) view["columns"].push_back(Str(access::ColumnHeaderName(column.column)));
+  return view;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +118,8 @@ int main(int argc, char** argv) {
                 {"found", AnsiToUtf8(messages.found)},
                 {"stillWaiting", AnsiToUtf8(messages.stillWaiting)}}},
               {"settingsEntry", SettingsEntry()},
-              {"settings", SettingsDialog()}};
+              {"settings", SettingsDialog()},
+              {"team", TeamView()}};
   if (argc > 1) {
     FetchResult refused;
     refused.failure = FetchFailure::kConnectionRefused;

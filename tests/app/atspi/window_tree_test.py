@@ -3,7 +3,9 @@ AT-SPI (pyatspi, the interface Orca uses) at start and after a found, a not-foun
 failed query on the sample site, checked against what the core describes (the JSON of
 accessible-form-dump) and what brenvik-lookup writes for the same query; then the settings
 dialog, opened from the right click's menu, its controls and Tab order as the core describes
-them.
+them; then the team view, opened by its key: a window of its own, its controls' roles, names,
+prompts and Tab order, and its table a real table whose headers and cells a reader reads
+after a query of a found and a not-found name.
 
 Run by run-under-atspi.sh, which gives it a D-Bus session (the accessibility bus is
 started from it on demand); it starts its own virtual X display.
@@ -32,6 +34,7 @@ ROLES = {
     "grouping": pyatspi.ROLE_PANEL,
     "dialog": pyatspi.ROLE_DIALOG,
     "check box": pyatspi.ROLE_CHECK_BOX,
+    "table": pyatspi.ROLE_TABLE,
 }
 
 failures = []
@@ -201,33 +204,11 @@ def check_settings(app, frame, described, env, show_tree):
     wait_for(lambda: focused_child(dialog) is not None, "a control of the dialog focused", 10)
     if show_tree:
         print_tree(dialog)
-    kids = children(dialog)
-    check(len(kids) == len(dialog_node["children"]),
-          "settings: %d children, not %d" % (len(kids), len(dialog_node["children"])))
-    by_name = {}
-    for index, (kid, node) in enumerate(zip(kids, dialog_node["children"])):
-        where = "settings/" + node["control"]
-        by_name[node["control"]] = kid
-        check(kid.getRole() == ROLES[node["role"]], "%s: role %s, not %s" % (where, kid.getRoleName(), node["role"]))
-        check(kid.name == node["name"], "%s: name %r, not %r" % (where, kid.name, node["name"]))
-        check(kid.getIndexInParent() == index, "%s: says it is child %d" % (where, kid.getIndexInParent()))
-        check(states(kid).contains(pyatspi.STATE_FOCUSABLE) == node["focusable"],
-              "%s: focusable is not %s" % (where, node["focusable"]))
-        check(states(kid).contains(pyatspi.STATE_SHOWING), where + ": not showing")
-        if node["labelledBy"]:
-            prompt = next(n for n in dialog_node["children"] if n["control"] == node["labelledBy"])
-            labels = relation_targets(kid, pyatspi.RELATION_LABELLED_BY)
-            check(len(labels) == 1 and labels[0].getRole() == pyatspi.ROLE_LABEL and labels[0].name == prompt["name"],
-                  "%s: not labelled by its prompt %s" % (where, node["labelledBy"]))
+    by_name = check_children("settings", dialog, dialog_node["children"], [])
 
     # Tab goes round the controls that take the focus in the description's order.
     order = dialog_node["tabOrder"]
-    for step in range(len(order) + 1):
-        expected = by_name.get(order[step % len(order)])
-        wait_for(lambda: focused_child(dialog) == expected, "settings: Tab %d on %s" % (step, order[step % len(order)]),
-                 5)
-        subprocess.run(["xdotool", "key", "Tab"], env=env, check=True, timeout=10)
-    pump(0.2)
+    check_tab_order("settings", dialog, by_name, order, env)
 
     # A bad site saved: the note, named apart from what it says, says it as its description.
     note_node = next(n for n in dialog_node["children"] if n["describedByItsText"])
@@ -243,6 +224,98 @@ def check_settings(app, frame, described, env, show_tree):
     press(by_name[order[-1]])
     wait_for(lambda: find(app, lambda a: a.getRole() == ROLES[dialog_node["role"]]) is None,
              "the settings dialog closed", 10)
+
+
+def check_children(where, parent, nodes, entries):
+    """`parent`'s children as `nodes` say, in order: role, name (a combo box's is its entry),
+    description, prompt, focus; the children by control name."""
+    kids = children(parent)
+    check(len(kids) == len(nodes), "%s: %d children, not %d" % (where, len(kids), len(nodes)))
+    by_name = {}
+    for index, (kid, node) in enumerate(zip(kids, nodes)):
+        at = where + "/" + node["control"]
+        by_name[node["control"]] = kid
+        check(kid.getRole() == ROLES[node["role"]], "%s: role %s, not %s" % (at, kid.getRoleName(), node["role"]))
+        if node["role"] == "combo box":
+            check(kid.name in entries, "%s: name %r is no server entry" % (at, kid.name))
+        else:
+            check(kid.name == node["name"], "%s: name %r, not %r" % (at, kid.name, node["name"]))
+        if node.get("description"):
+            check(kid.description == node["description"], "%s: description %r" % (at, kid.description))
+        check(kid.getIndexInParent() == index, "%s: says it is child %d" % (at, kid.getIndexInParent()))
+        check(states(kid).contains(pyatspi.STATE_FOCUSABLE) == node["focusable"],
+              "%s: focusable is not %s" % (at, node["focusable"]))
+        check(states(kid).contains(pyatspi.STATE_SHOWING), at + ": not showing")
+        if node["labelledBy"]:
+            prompt = next(n for n in nodes if n["control"] == node["labelledBy"])
+            labels = relation_targets(kid, pyatspi.RELATION_LABELLED_BY)
+            check(len(labels) == 1 and labels[0].getRole() == pyatspi.ROLE_LABEL and labels[0].name == prompt["name"],
+                  "%s: not labelled by its prompt %s" % (at, node["labelledBy"]))
+    return by_name
+
+
+def check_tab_order(where, parent, by_name, order, env):
+    """Tab goes round the controls of `order` in that order, from the first."""
+    for step in range(len(order) + 1):
+        expected = by_name.get(order[step % len(order)])
+        wait_for(lambda: focused_child(parent) == expected, "%s: Tab %d on %s" % (where, step, order[step % len(order)]),
+                 5)
+        subprocess.run(["xdotool", "key", "Tab"], env=env, check=True, timeout=10)
+    pump(0.2)
+
+
+def check_team_view(app, frame, described, env, show_tree, found):
+    """Opens the team view by its key over the main window and checks it as the core
+    describes it: a window of its own, its controls and Tab order; then looks a found and a
+    not-found name up and reads the table as a reader does, by its table interface: the
+    column headers, and the cells of both rows (the found one's level and combat power as
+    brenvik-lookup has them)."""
+    view_node = described["team"]
+    extents = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(extents.x + extents.width - 4), str(extents.y + extents.height - 4),
+                    "click", "1"], env=env, check=True, timeout=10)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", view_node["openKey"].lower()], env=env, check=True, timeout=10)
+    view = wait_for(lambda: next((c for c in children(app) if c.name == view_node["name"]), None), "the team view", 10)
+    check(view.getRole() == ROLES[view_node["role"]], "team view: role %s, not %s" % (view.getRoleName(),
+                                                                                     view_node["role"]))
+    wait_for(lambda: focused_child(view) is not None, "a control of the team view focused", 10)
+    if show_tree:
+        print_tree(view)
+    by_name = check_children("team", view, view_node["children"], described["serverEntries"])
+    check_tab_order("team", view, by_name, view_node["tabOrder"], env)
+
+    box = next(by_name[n["control"]] for n in view_node["children"] if n["role"] == "text field")
+    button = next(by_name[n["control"]] for n in view_node["children"] if n["role"] == "push button")
+    table = next(by_name[n["control"]] for n in view_node["children"] if n["role"] == "table")
+    box.queryEditableText().setTextContents(found["name"] + "\n没有这个人")
+    press(button)
+    cells = table.queryTable()
+    column = view_node["columnIndex"]
+    states_read = view_node["states"]
+
+    def cell(row, name):
+        return cells.getAccessibleAt(row, column[name])
+
+    wait_for(lambda: cells.nRows == 2 and cell(0, "state").name == states_read["found"]
+             and cell(1, "state").name == states_read["notFound"], "the team view's two rows filled", 20)
+    if show_tree:
+        print_tree(table)
+    check(cells.nColumns == len(view_node["columns"]), "team table: %d columns" % cells.nColumns)
+    for index, caption in enumerate(view_node["columns"]):
+        header = cells.getColumnHeader(index)
+        check(header is not None and header.getRole() == pyatspi.ROLE_TABLE_COLUMN_HEADER and header.name == caption,
+              "team table: header %d is %r" % (index, header and header.name))
+    for row in range(2):
+        for index in range(cells.nColumns):
+            check(cells.getAccessibleAt(row, index).getRole() == pyatspi.ROLE_TABLE_CELL,
+                  "team table: (%d, %d) is no cell" % (row, index))
+    check(cell(0, "name").name == found["name"], "team table: found row's name %r" % cell(0, "name").name)
+    check(cell(0, "level").name == found["profile"]["level"], "team table: level %r" % cell(0, "level").name)
+    check(cell(0, "combatPower").name == found["profile"]["combatPower"],
+          "team table: combat power %r" % cell(0, "combatPower").name)
+    check(cell(1, "name").name == "没有这个人" and cell(1, "level").name == "",
+          "team table: not-found row reads %r, %r" % (cell(1, "name").name, cell(1, "level").name))
 
 
 # The labels that start empty, for a query to write.
@@ -369,6 +442,11 @@ def main():
             check(f.read().split() == [form["authorPage"]], "the link opened something else")
 
         check_settings(app, frame, form, env, show_tree)
+
+        # The team view, against the site again at the same address.
+        site = subprocess.Popen([sample_site, "--port", origin.rsplit(":", 1)[1]], stdout=subprocess.PIPE, text=True)
+        check(site.stdout.readline() != "", "the sample site started again")
+        check_team_view(app, frame, form, env, show_tree, found)
     finally:
         window.terminate()
         window.wait(10)
