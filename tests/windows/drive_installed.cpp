@@ -5,11 +5,12 @@
 // arguments and folder, and no BRENVIK_* variable.
 //
 //  1. 战绩查询 with no configuration file: the window says that no site is set; the settings
-//     dialog, opened from the system menu (设置…), is given ORIGIN (a sample site on loopback)
+//     dialog, opened as it says (右键 → 设置…), is given ORIGIN (a sample site on loopback)
 //     for both sites, tries it and saves; %APPDATA%\Brenvik\brenvik.conf then holds that
 //     origin. A name typed, a server picked and 查询 pressed, the window shows the player's
 //     record from that site.
-//  2. 战绩查询（示例） (--demo): 青石过客R2 looked up on the program's own sample site.
+//  2. 战绩查询（示例） (--demo): the settings dialog opened from the system menu and cancelled,
+//     the file left as it was; 青石过客R2 looked up on the program's own sample site.
 // Each window is closed as its close button closes it, and its program must end with 0.
 // Writes one line a check ("ok: ..." or "FAILED: ...") and ends with 1 when one failed. With
 // BRENVIK_DRIVE_HOLD_MS set, each window stays that long once its record shows, for a look.
@@ -155,6 +156,9 @@ std::wstring Environment(const wchar_t* name) {
   return size > 0 && size < MAX_PATH ? value : L"";
 }
 
+// Where the programs keep their settings.
+std::wstring ConfigPath() { return Environment(L"APPDATA") + L"\\Brenvik\\brenvik.conf"; }
+
 std::optional<std::string> FileText(const std::wstring& path) {
   std::ifstream in(path.c_str(), std::ios::binary);
   if (!in) return std::nullopt;
@@ -191,6 +195,32 @@ class Installed {
         kQueryMs);
   }
 
+  // The settings dialog opened as the window's note says, 右键 → 设置…: a right click on the
+  // window's background, then the keyboard in the menu (Down to the entry, Enter); nothing
+  // when no dialog shows.
+  HWND OpenSettingsByRightClick() {
+    POINT background{4, 4};  // above the name's prompt
+    ClientToScreen(window_, &background);
+    PostMessageW(window_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_), MAKELPARAM(background.x, background.y));
+    HWND menu = process_.WaitForWindow(L"#32768");
+    if (!menu) return nullptr;
+    int place = 0;  // the entry's place among those the window offers
+    for (const brenvik::menu::Entry& entry : brenvik::menu::kContextMenu) {
+      if (entry.command == brenvik::menu::Command::kSettings) break;
+      if (WindowSettings::Offered(entry.command)) ++place;
+    }
+    for (int i = 0; i <= place; ++i) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    return process_.WaitForWindow(SettingsWindow::kClassName);
+  }
+
+  // The settings dialog opened from the system menu (Alt+Space, 设置…), which sends the window
+  // the entry's command; nothing when no dialog shows.
+  HWND OpenSettingsFromSystemMenu() {
+    PostMessageW(window_, WM_SYSCOMMAND, WindowSettings::MenuId(brenvik::menu::Command::kSettings), 0);
+    return process_.WaitForWindow(SettingsWindow::kClassName);
+  }
+
   // Closes the window as its close button does; the program's exit code.
   std::optional<DWORD> Close() {
     Sleep(static_cast<DWORD>(_wtoi(Environment(L"BRENVIK_DRIVE_HOLD_MS").c_str())));
@@ -206,7 +236,7 @@ class Installed {
 // The Start-menu window, with nothing but the file its settings dialog writes.
 void FromTheStartMenu(const Shortcut& shortcut, const std::string& origin) {
   Check(shortcut.arguments.empty(), "战绩查询 starts brenvik.exe without arguments", Utf8(shortcut.arguments));
-  const std::wstring config = Environment(L"APPDATA") + L"\\Brenvik\\brenvik.conf";
+  const std::wstring config = ConfigPath();
   Check(!FileText(config), "no configuration file before the settings dialog writes one");
 
   Installed program(shortcut);
@@ -214,10 +244,8 @@ void FromTheStartMenu(const Shortcut& shortcut, const std::string& origin) {
   Check(program.Profile().find("右键 → 设置…") != std::string::npos, "the window points at 右键 → 设置…",
         program.Profile());
 
-  // The system menu's entry (Alt+Space, 设置…) sends the window this command.
-  PostMessageW(program.Window(), WM_SYSCOMMAND, WindowSettings::MenuId(brenvik::menu::Command::kSettings), 0);
-  HWND dialog = program.Process().WaitForWindow(SettingsWindow::kClassName);
-  if (!Check(dialog != nullptr, "设置… in the system menu opens the settings dialog")) return;
+  HWND dialog = program.OpenSettingsByRightClick();
+  if (!Check(dialog != nullptr, "右键 → 设置… opens the settings dialog")) return;
   Check(!IsWindowEnabled(program.Window()), "the window waits for the dialog");
   const auto control = [dialog](std::string_view name) { return ControlWithId(dialog, SettingsWindow::ControlId(name)); };
   Type(control(settings::kStatsEdit), origin);
@@ -243,6 +271,14 @@ void FromTheDemoEntry(const Shortcut& shortcut) {
   Check(shortcut.arguments == L"--demo", "战绩查询（示例） starts brenvik.exe --demo", Utf8(shortcut.arguments));
   Installed program(shortcut);
   if (!Check(program.Window() != nullptr, "战绩查询（示例） opens the window")) return;
+  const std::wstring config = ConfigPath();
+  const std::optional<std::string> before = FileText(config);
+  HWND dialog = program.OpenSettingsFromSystemMenu();
+  if (Check(dialog != nullptr, "设置… in the system menu opens the settings dialog")) {
+    Send(ControlWithId(dialog, SettingsWindow::ControlId(settings::kCancelButton)), BM_CLICK, 0, 0);
+    Check(WaitFor([&] { return !IsWindow(dialog); }, 10000), "取消 closes the dialog");
+    Check(FileText(config) == before, "取消 leaves the configuration file as it was");
+  }
   const bool found = program.LookUp("青石过客R2", 0, {"玩家等级：30级", "战斗力：5821"});
   Check(found, "战绩查询（示例） finds 青石过客R2", program.Profile());
   Check(program.Close() == std::optional<DWORD>(0), "closing the window ends brenvik.exe --demo with 0");
