@@ -25,11 +25,8 @@ using layout::ControlKind;
 
 // A closure posted by Post (win/posted_closures.h).
 constexpr UINT kRunPosted = WM_APP + 1;
-constexpr int kFirstControlId = 100;
 
 COLORREF ColourRef(std::uint32_t value) { return value & 0x00FFFFFF; }  // 0x00BBGGRR is a COLORREF
-
-int ControlId(std::size_t index) { return kFirstControlId + static_cast<int>(index); }
 
 // The DPI of the window, through GetDpiForWindow where the system has it (Windows 10 1607 on).
 UINT DpiOf(HWND window) {
@@ -158,7 +155,7 @@ void MainWindow::BuildControls() {
     const layout::Control& described = layout::kControls[i];
     HWND parent = described.parent.empty() ? window_ : Control(described.parent);
     const std::wstring content = WideFromUtf8(described.content);
-    const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(i)));
+    const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(described.name)));
     const DWORD visible = described.flags & layout::kHidden ? 0 : WS_VISIBLE;
     const DWORD tabStop = described.flags & layout::kTabStop ? WS_TABSTOP : 0;
     const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | visible | tabStop;
@@ -202,7 +199,7 @@ void MainWindow::BuildControls() {
         break;
       case ControlKind::PictureBox: {
         auto box = std::make_unique<PictureBox>((described.flags & layout::kStretch) != 0);
-        control = box->Create(parent, RECT{0, 0, 0, 0}, ControlId(i), instance_);
+        control = box->Create(parent, RECT{0, 0, 0, 0}, ControlId(described.name), instance_);
         if (described.flags & layout::kOpensAuthorPage) {
           box->SetPicture(LinkIcon());
           box->onLeftButtonDown = [this] { OnLinkIconPressed(); };

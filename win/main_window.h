@@ -27,6 +27,7 @@
 #include "lookup/background_runner.h"
 #include "lookup/decoded_ahead.h"
 #include "lookup/form.h"
+#include "lookup/form_layout.h"
 #include "lookup/site.h"
 #include "win/fonts.h"
 #include "win/picture_box.h"
@@ -40,6 +41,15 @@ class MainWindow final : public Form {
   using QueryHandler = std::function<void(Form& form)>;
 
   static constexpr const wchar_t* kClassName = L"BrenvikMainWindow";
+  // The id of the control named `name` (its GetDlgCtrlID), by which a program outside the
+  // process finds it: kFirstControlId plus the control's place in layout::kControls; 0 for a
+  // name the form does not have.
+  static constexpr int kFirstControlId = 100;
+  static constexpr int ControlId(std::string_view name) {
+    for (std::size_t i = 0; i < layout::kControls.size(); ++i)
+      if (layout::kControls[i].name == name) return kFirstControlId + static_cast<int>(i);
+    return 0;
+  }
   // The real downloads, cancelled by `cancel`.
   [[nodiscard]] static DownloadsFactory NetworkDownloadsFactory();
 

@@ -17,15 +17,6 @@ using settings::ControlKind;
 constexpr UINT kRunPosted = WM_APP + 2;
 // Ends the window from the message loop, not from inside the dialog's handler that closed it.
 constexpr UINT kEnd = WM_APP + 3;
-constexpr int kFirstControlId = 200;
-
-// Enter and Esc reach the window as IDOK and IDCANCEL: the buttons with those flags get them.
-int ControlId(std::size_t index) {
-  const settings::Control& control = settings::kControls[index];
-  if (control.flags & settings::kDefaultButton) return IDOK;
-  if (control.flags & settings::kEscapeButton) return IDCANCEL;
-  return kFirstControlId + static_cast<int>(index);
-}
 
 // A control the core names apart from what it shows (the edit boxes, the note) tells MSAA
 // clients that name, and the note its text as its description; `data` is its description.
@@ -104,7 +95,7 @@ bool SettingsWindow::Open(UINT dpi) {
     HWND control = CreateWindowExW(exStyle, cls, WideFromUtf8(described.caption).c_str(), WS_CHILD | WS_VISIBLE | kind,
                                    Scaled(described.place.left), Scaled(described.place.top),
                                    Scaled(described.place.width), Scaled(described.place.height), window_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(i))), instance_, nullptr);
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(described.name))), instance_, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->Get(layout::FontUse::Default)), FALSE);
     if (!described.accessibleName.empty())
       SetWindowSubclass(control, NamedControlProc, 1, reinterpret_cast<DWORD_PTR>(&described));

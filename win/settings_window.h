@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lookup/settings_dialog.h"
 #include "win/fonts.h"
@@ -26,6 +27,21 @@ namespace brenvik::win {
 class SettingsWindow final : public settings::View {
  public:
   static constexpr const wchar_t* kClassName = L"BrenvikSettings";
+  // The id of the control named `name` (its GetDlgCtrlID), by which a program outside the
+  // process finds it: IDOK and IDCANCEL for the buttons that Enter and Esc click (they reach
+  // the window as those), else kFirstControlId plus the control's place in
+  // settings::kControls; 0 for a name the dialog does not have.
+  static constexpr int kFirstControlId = 200;
+  static constexpr int ControlId(std::string_view name) {
+    for (std::size_t i = 0; i < settings::kControls.size(); ++i) {
+      const settings::Control& control = settings::kControls[i];
+      if (control.name != name) continue;
+      if (control.flags & settings::kDefaultButton) return IDOK;
+      if (control.flags & settings::kEscapeButton) return IDCANCEL;
+      return kFirstControlId + static_cast<int>(i);
+    }
+    return 0;
+  }
   // `closed` runs once, on the GUI thread, when the window has gone (saved or not).
   SettingsWindow(HINSTANCE instance, HWND owner, std::optional<std::string> configPath,
                  settings::Dialog::DownloadsFactory downloads, std::function<void(bool saved)> closed);

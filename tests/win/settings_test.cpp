@@ -23,6 +23,7 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_directory.h"
 #include "tests/win/message_pump.h"
+#include "tests/win/program_process.h"
 #include "win/main_window.h"
 #include "win/wide.h"
 #include "win/window_settings.h"
@@ -180,60 +181,17 @@ std::wstring ProgramPath() {
 }
 
 // brenvik.exe started with %APPDATA% at `home`, as the Start menu starts it.
-class Program {
+class Program : public testing::ProgramProcess {
  public:
-  explicit Program(const std::filesystem::path& home) {
+  explicit Program(const std::filesystem::path& home) : ProgramProcess(AtHome(home), L"") {}
+
+ private:
+  static std::wstring AtHome(const std::filesystem::path& home) {
     SetEnvironmentVariableW(L"APPDATA", home.wstring().c_str());
     SetEnvironmentVariableW(L"BRENVIK_STATS_ORIGIN", nullptr);
     SetEnvironmentVariableW(L"BRENVIK_IMAGE_ORIGIN", nullptr);
-    std::wstring command = L"\"" + ProgramPath() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_);
-    if (started_) CloseHandle(process_.hThread);
+    return ProgramPath();
   }
-  ~Program() {
-    if (!started_) return;
-    TerminateProcess(process_.hProcess, 99);
-    WaitForSingleObject(process_.hProcess, 5000);
-    CloseHandle(process_.hProcess);
-  }
-  [[nodiscard]] bool Started() const { return started_; }
-  // A top-level window of the program with the class `cls`, waiting up to ten seconds.
-  HWND WaitForWindow(const wchar_t* cls) const {
-    for (int i = 0; i < 1000; ++i) {
-      struct Search {
-        DWORD pid;
-        const wchar_t* cls;
-        HWND found;
-      } search{process_.dwProcessId, cls, nullptr};
-      EnumWindows(
-          [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (pid == s->pid && std::wstring(name) == s->cls && IsWindowVisible(window)) s->found = window;
-            return s->found == nullptr;
-          },
-          reinterpret_cast<LPARAM>(&search));
-      if (search.found) return search.found;
-      Sleep(10);
-    }
-    return nullptr;
-  }
-  // The exit code, or nothing when it still runs after `limit`.
-  std::optional<DWORD> Wait(DWORD limitMs) const {
-    if (WaitForSingleObject(process_.hProcess, limitMs) != WAIT_OBJECT_0) return std::nullopt;
-    DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
-    return code;
-  }
-
- private:
-  bool started_ = false;
-  PROCESS_INFORMATION process_{};
 };
 
 TEST(BrenvikExe, TheWindowAsksTheSitesOfTheConfigurationFileInAppData) {
