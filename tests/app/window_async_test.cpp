@@ -139,9 +139,12 @@ class WindowAsyncTest : public QObject {
     QElapsedTimer clock;
     clock.start();
     QTest::keyClick(name, Qt::Key_Return);  // Enter in the name box queries
-    // A key press that waited for the site would take two of its 300 ms answers at least; under
-    // a sanitizer on a busy machine starting the worker alone has taken over 200 ms.
-    QVERIFY2(clock.elapsed() < (brenvik::testing::kSanitized ? 450 : 20), qPrintable(QString::number(clock.elapsed())));
+    // A key press that waited for the site would take two of its 300 ms answers at least, and
+    // would come back with the query over. Under a sanitizer on a busy machine starting the
+    // worker alone has taken 200 to 700 ms, so there the query still under way and not yet
+    // finished is what shows that the press did not wait.
+    if (!brenvik::testing::kSanitized) QVERIFY2(clock.elapsed() < 20, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(finished.isEmpty());
     QVERIFY(window.QueryRunning());
     QVERIFY(!button->isEnabled());
     QCOMPARE(window.cursor().shape(), Qt::BusyCursor);

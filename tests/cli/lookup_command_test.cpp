@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -703,7 +704,6 @@ TEST_F(LookupCommand, HostileStandardInput) {
 // A broken pipe, a full disk, a closed output: the run stops at the first failed write, the
 // lookups under way are given up and no other starts.
 TEST_F(LookupCommand, TheFirstFailedWriteEndsTheRun) {
-  testing::LoopbackServer stats(StatsSite(site_->Origin()));
   const struct {
     const char* what;
     std::string command;
@@ -719,13 +719,22 @@ TEST_F(LookupCommand, TheFirstFailedWriteEndsTheRun) {
       {"standard output closed", "seq -f nobody%g 20 | \"$0\" - >&-", "brenvik-lookup: standard output is closed\n", 0},
   };
   for (const auto& row : rows) {
-    const int before = stats.ConnectionCount();
+    // A site of each row's own: connections a run before left in the queue are not counted
+    // against the next one.
+    testing::LoopbackServer stats(StatsSite(site_->Origin()));
     const ProgramRun run = Shell(row.command, {}, stats.Url(""));
     EXPECT_EQ(run.err, row.err) << row.what;
     if (std::string(row.what) != "a pipe closed after one line") {
       EXPECT_EQ(run.exitCode, 4) << row.what;
     }
-    EXPECT_LE(stats.ConnectionCount() - before, row.mostSent) << row.what;
+    // Its connections still queued when the program ended are counted once the site took them.
+    int sent = stats.ConnectionCount();
+    for (int settled = -1; settled != sent;) {
+      settled = sent;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      sent = stats.ConnectionCount();
+    }
+    EXPECT_LE(sent, row.mostSent) << row.what;
   }
 }
 
