@@ -28,14 +28,18 @@ void DrawServerEntry(const DRAWITEMSTRUCT& item, int indent) {
   if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(dc, &item.rcItem);
 }
 
-void FitServerList(HWND list, HFONT font, int extra, std::optional<int> closedHeight) {
-  HDC dc = GetDC(list);
+int ServerEntryHeight(HFONT font, int extra) {
+  HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, font);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   SelectObject(dc, old);
-  ReleaseDC(list, dc);
-  const int entry = metrics.tmHeight + extra;
+  ReleaseDC(nullptr, dc);
+  return metrics.tmHeight + extra;
+}
+
+void FitServerList(HWND list, HFONT font, int extra, std::optional<int> closedHeight) {
+  const int entry = ServerEntryHeight(font, extra);
   SendMessageW(list, CB_SETITEMHEIGHT, 0, entry);
   SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), entry);
   if (!closedHeight) return;

@@ -14,8 +14,11 @@ namespace brenvik::win {
 // Draws the owner-drawn combo box entry of `item`, its text `indent` pixels from the left.
 void DrawServerEntry(const DRAWITEMSTRUCT& item, int indent);
 
-// Sizes the owner-drawn server list `list` to `font` (its font): each entry `extra` pixels
-// taller than the font's lines, and the closed box as tall as an entry or, given
+// The height of an entry drawn with `font`: `extra` pixels taller than the font's lines.
+[[nodiscard]] int ServerEntryHeight(HFONT font, int extra);
+
+// Sizes the owner-drawn server list `list` to `font` (its font): each entry ServerEntryHeight
+// tall, and the closed box as tall as an entry or, given
 // `closedHeight`, that many pixels tall in all.
 void FitServerList(HWND list, HFONT font, int extra, std::optional<int> closedHeight = std::nullopt);
 

@@ -342,13 +342,8 @@ LRESULT TeamWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // The server entries, one pixel taller than their font's lines.
       auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
       if (item.CtlType != ODT_COMBOBOX) break;
-      HDC dc = GetDC(window_);
-      HGDIOBJ old = SelectObject(dc, dpi_.Font(layout::FontUse::ServerList));
-      TEXTMETRICW metrics{};
-      GetTextMetricsW(dc, &metrics);
-      SelectObject(dc, old);
-      ReleaseDC(window_, dc);
-      item.itemHeight = static_cast<UINT>(metrics.tmHeight + Scaled(layout::kServerItemExtraHeight));
+      item.itemHeight = static_cast<UINT>(
+          ServerEntryHeight(dpi_.Font(layout::FontUse::ServerList), Scaled(layout::kServerItemExtraHeight)));
       return TRUE;
     }
     case WM_CTLCOLORSTATIC: {
