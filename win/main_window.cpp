@@ -16,6 +16,7 @@
 #include "win/server_entry.h"
 #include "win/wide.h"
 #include "win/window_class.h"
+#include "win/window_dpi.h"
 #include "win/window_owner.h"
 
 namespace brenvik::win {
@@ -27,20 +28,6 @@ using layout::ControlKind;
 constexpr UINT kRunPosted = WM_APP + 1;
 
 COLORREF ColourRef(std::uint32_t value) { return value & 0x00FFFFFF; }  // 0x00BBGGRR is a COLORREF
-
-// The DPI of the window, through GetDpiForWindow where the system has it (Windows 10 1607 on).
-UINT DpiOf(HWND window) {
-  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  if (getDpi) {
-    if (const UINT dpi = getDpi(window)) return dpi;
-  }
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
-}
 
 bool IsCjk(wchar_t c) { return c >= 0x2E80; }
 
@@ -141,14 +128,19 @@ bool MainWindow::Create() {
   if (HMENU menu = GetSystemMenu(window_, FALSE)) {
     for (UINT item : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) DeleteMenu(menu, item, MF_BYCOMMAND);
   }
-  dpi_ = DpiOf(window_);
-  fonts_ = std::make_unique<FontSet>(dpi_);
+  dpi_.SetDpi(DpiOf(window_));
   BuildControls();
-  Layout(dpi_);
+  Layout();
+  // The outer size, centred on the primary screen.
+  const int width = Scaled(layout::kOuterWidth);
+  const int height = Scaled(layout::kOuterHeight);
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
 }
 
-int MainWindow::Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
+int MainWindow::Scaled(int pixels) const { return dpi_.Scaled(pixels); }
 
 void MainWindow::BuildControls() {
   for (std::size_t i = 0; i < layout::kControls.size(); ++i) {
@@ -227,41 +219,19 @@ void MainWindow::BuildControls() {
   focusWhenInactive_ = Control(layout::kTabOrder.front());
 }
 
-void MainWindow::Layout(UINT dpi) {
-  dpi_ = dpi;
-  fonts_ = std::make_unique<FontSet>(dpi_);
+// The controls in their places at the window's DPI, each with its font at that DPI.
+void MainWindow::Layout() {
   for (const layout::Control& described : layout::kControls) {
     HWND control = Control(described.name);
     int height = Scaled(described.place.height);
     if (described.kind == ControlKind::DropDownList) height = Scaled(layout::kServerListReach);
     SetWindowPos(control, nullptr, Scaled(described.place.left), Scaled(described.place.top), Scaled(described.place.width), height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    if (described.kind != ControlKind::PictureBox) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->Get(described.font)), TRUE);
-    if (described.kind == ControlKind::DropDownList) {
-      // Entries one pixel taller than the font's lines; the closed box as tall as the form says.
-      HDC dc = GetDC(control);
-      HGDIOBJ old = SelectObject(dc, fonts_->Get(described.font));
-      TEXTMETRICW metrics{};
-      GetTextMetricsW(dc, &metrics);
-      SelectObject(dc, old);
-      ReleaseDC(control, dc);
-      SendMessageW(control, CB_SETITEMHEIGHT, 0, metrics.tmHeight + Scaled(layout::kServerItemExtraHeight));
-      for (int attempt = 0; attempt < 3; ++attempt) {
-        const LRESULT field = SendMessageW(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-        RECT box{};
-        GetWindowRect(control, &box);
-        const int excess = (box.bottom - box.top) - Scaled(described.place.height);
-        if (field == CB_ERR || excess == 0 || field - excess <= 0) break;
-        SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field - excess);
-      }
-    }
+    if (described.kind != ControlKind::PictureBox) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(dpi_.Font(described.font)), TRUE);
+    // Entries one pixel taller than the font's lines; the closed box as tall as the form says.
+    if (described.kind == ControlKind::DropDownList)
+      FitServerList(control, dpi_.Font(described.font), Scaled(layout::kServerItemExtraHeight), Scaled(described.place.height));
   }
-  // The outer size, centred on the primary screen.
-  const int width = Scaled(layout::kOuterWidth);
-  const int height = Scaled(layout::kOuterHeight);
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::OnWindowCreated() { runner_->StartPromo(); }
@@ -394,13 +364,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (KeepFocusOverActivation(window_, wParam, focusWhenInactive_)) return 0;
       break;
-    case WM_DPICHANGED: {
-      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-      Layout(HIWORD(wParam));
-      SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_DPICHANGED:
+      dpi_.FollowDpiChange(window_, wParam, lParam, [this](UINT) { Layout(); });
       return 0;
-    }
     case WM_CLOSE:
       // Closing ends the program: what is still downloading or decoding is abandoned.
       closing_ = true;

@@ -29,8 +29,8 @@
 #include "lookup/form.h"
 #include "lookup/form_layout.h"
 #include "lookup/site.h"
-#include "win/fonts.h"
 #include "win/picture_box.h"
+#include "win/window_dpi.h"
 
 namespace brenvik::win {
 
@@ -86,7 +86,7 @@ class MainWindow final : public Form {
   // The site of the queries from the next one on (win/window_settings.h).
   void SetSite(Site site) { runner_->SetSite(std::move(site)); }
   [[nodiscard]] const Site& CurrentSite() const { return runner_->CurrentSite(); }
-  [[nodiscard]] UINT Dpi() const { return dpi_; }
+  [[nodiscard]] UINT Dpi() const { return dpi_.Dpi(); }
 
   // The window's look at a key message before the control it is for: Tab, Enter and Esc
   // without Ctrl, Shift or Alt. True when the window took the key; the message is then not
@@ -116,7 +116,7 @@ class MainWindow final : public Form {
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void Post(std::function<void()> closure);
   void BuildControls();
-  void Layout(UINT dpi);
+  void Layout();
   [[nodiscard]] int Scaled(int pixels) const;
   [[nodiscard]] HWND ControlOfKind(std::string_view name, layout::ControlKind kind) const;
   void DrawLabel(const DRAWITEMSTRUCT& item);
@@ -132,8 +132,7 @@ class MainWindow final : public Form {
   HWND window_ = nullptr;
   // The window the workers post to: set once made, cleared as it goes.
   std::atomic<HWND> postTarget_{nullptr};
-  UINT dpi_ = 96;
-  std::unique_ptr<FontSet> fonts_;
+  WindowDpi dpi_;
   std::map<std::string, HWND, std::less<>> controls_;
   std::map<HWND, COLORREF> textColours_;
   std::map<std::string, std::unique_ptr<PictureBox>, std::less<>> boxes_;

@@ -28,4 +28,31 @@ void DrawServerEntry(const DRAWITEMSTRUCT& item, int indent) {
   if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(dc, &item.rcItem);
 }
 
+int ServerEntryHeight(HFONT font, int extra) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return metrics.tmHeight + extra;
+}
+
+void FitServerList(HWND list, HFONT font, int extra, std::optional<int> closedHeight) {
+  const int entry = ServerEntryHeight(font, extra);
+  SendMessageW(list, CB_SETITEMHEIGHT, 0, entry);
+  SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), entry);
+  if (!closedHeight) return;
+  // The box's frame around the field is the system's: the field made shorter by what the box
+  // is too tall, until it fits (a few rounds at most).
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const LRESULT field = SendMessageW(list, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    RECT box{};
+    GetWindowRect(list, &box);
+    const int excess = (box.bottom - box.top) - *closedHeight;
+    if (field == CB_ERR || excess == 0 || field - excess <= 0) break;
+    SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field - excess);
+  }
+}
+
 }  // namespace brenvik::win

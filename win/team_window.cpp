@@ -15,6 +15,7 @@
 #include "win/server_entry.h"
 #include "win/wide.h"
 #include "win/window_class.h"
+#include "win/window_dpi.h"
 #include "win/window_owner.h"
 
 namespace brenvik::win {
@@ -79,7 +80,7 @@ TeamWindow::~TeamWindow() {
 
 void TeamWindow::Post(std::function<void()> closure) { PostClosure(postTarget_.load(), kRunPosted, std::move(closure)); }
 
-int TeamWindow::Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
+int TeamWindow::Scaled(int pixels) const { return dpi_.Scaled(pixels); }
 
 bool TeamWindow::Open(UINT dpi) {
   static const bool registered = [this] {
@@ -88,8 +89,7 @@ bool TeamWindow::Open(UINT dpi) {
     return RegisterTopLevelClass(instance_, kClassName, WindowProc, ClassIcon::kProgram);
   }();
   if (!registered) return false;
-  dpi_ = dpi;
-  fonts_ = std::make_unique<FontSet>(dpi_);
+  dpi_.SetDpi(dpi);
   // A window of its own (its own taskbar button, and the main window may come in front of it),
   // centred over the main window and kept on the screen.
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -171,7 +171,7 @@ void TeamWindow::BuildControls() {
                                   0, window_, id, instance_, nullptr);
         SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                      LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->Get(described.font)), FALSE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(dpi_.Font(described.font)), FALSE);
         for (const team::ColumnSpec& column : team::kColumns) {
           std::wstring text = WideFromUtf8(column.caption);
           LVCOLUMNW heading{};
@@ -185,7 +185,7 @@ void TeamWindow::BuildControls() {
         break;
       }
     }
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->Get(described.font)), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(dpi_.Font(described.font)), FALSE);
     if (!described.accessibleName.empty())
       SetWindowSubclass(control, NamedControlProc, 1, reinterpret_cast<DWORD_PTR>(&described));
     controls_.emplace(std::string(described.name), control);
@@ -209,6 +209,27 @@ void TeamWindow::Place(int width, int height) {
   // The last column takes what the others leave of the table's width.
   if (HWND table = Control(team::kTable))
     SendMessageW(table, LVM_SETCOLUMNWIDTH, team::kColumnCount - 1, MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
+}
+
+// At a new DPI (`before` the one the controls had): each control with its font of the new set,
+// the table's columns as wide as they were at the DPI before (as the user left them), the
+// server list's entries as tall as its font's lines, the controls in their places.
+void TeamWindow::Restyle(UINT before) {
+  for (const team::Control& described : team::kControls) {
+    if (HWND control = Control(described.name))
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(dpi_.Font(described.font)), TRUE);
+  }
+  HWND table = Control(team::kTable);
+  for (int column = 0; column < static_cast<int>(team::kColumnCount); ++column) {
+    const auto width = static_cast<int>(SendMessageW(table, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+    SendMessageW(table, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
+                 MAKELPARAM(MulDiv(width, static_cast<int>(dpi_.Dpi()), static_cast<int>(before)), 0));
+  }
+  FitServerList(Control(team::kServerList), dpi_.Font(layout::FontUse::ServerList),
+                Scaled(layout::kServerItemExtraHeight));
+  RECT client{};
+  GetClientRect(window_, &client);
+  Place(client.right, client.bottom);
 }
 
 // --- messages ---------------------------------------------------------------------------
@@ -321,13 +342,8 @@ LRESULT TeamWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // The server entries, one pixel taller than their font's lines.
       auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
       if (item.CtlType != ODT_COMBOBOX) break;
-      HDC dc = GetDC(window_);
-      HGDIOBJ old = SelectObject(dc, fonts_->Get(layout::FontUse::ServerList));
-      TEXTMETRICW metrics{};
-      GetTextMetricsW(dc, &metrics);
-      SelectObject(dc, old);
-      ReleaseDC(window_, dc);
-      item.itemHeight = static_cast<UINT>(metrics.tmHeight + Scaled(layout::kServerItemExtraHeight));
+      item.itemHeight = static_cast<UINT>(
+          ServerEntryHeight(dpi_.Font(layout::FontUse::ServerList), Scaled(layout::kServerItemExtraHeight)));
       return TRUE;
     }
     case WM_CTLCOLORSTATIC: {
@@ -339,6 +355,9 @@ LRESULT TeamWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SIZE:
       Place(LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_DPICHANGED:
+      dpi_.FollowDpiChange(window_, wParam, lParam, [this](UINT before) { Restyle(before); });
       return 0;
     case WM_GETMINMAXINFO: {
       // No smaller than it opens.

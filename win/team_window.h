@@ -1,7 +1,8 @@
 // The team view (lookup/team_view.h) as a Win32 window: a second top-level window of the
 // program, made from the view's description alone, each control a window of the platform's
 // own kind (static text, a multi-line edit, an owner-drawn combo box of the 26 servers, a push
-// button and a report list view), in the description's places scaled to the DPI. Its rows are
+// button and a report list view), in the description's places scaled to the DPI, and scaled
+// again when the DPI changes (moved to another screen: win/window_dpi.h). Its rows are
 // the core's (lookup/team_rows.h) and its downloads the core's TeamRunner's on a worker: this
 // window renders the rows and wires the keys and the mouse to the view's actions.
 //
@@ -34,8 +35,8 @@
 
 #include "lookup/team_rows.h"
 #include "lookup/team_runner.h"
-#include "win/fonts.h"
 #include "win/main_window.h"
+#include "win/window_dpi.h"
 
 namespace brenvik::win {
 
@@ -84,6 +85,7 @@ class TeamWindow {
   [[nodiscard]] int Scaled(int pixels) const;
   void BuildControls();
   void Place(int width, int height);
+  void Restyle(UINT before);
   void OnResult(std::uint64_t generation, std::size_t row, const QueryResult& result);
   void OnIdle();
   void ShowRows();
@@ -103,8 +105,7 @@ class TeamWindow {
   HWND window_ = nullptr;
   // The window the workers post to: set once made, cleared as it goes.
   std::atomic<HWND> postTarget_{nullptr};
-  UINT dpi_ = 96;
-  std::unique_ptr<FontSet> fonts_;
+  WindowDpi dpi_;
   std::map<std::string, HWND, std::less<>> controls_;
   std::map<HWND, COLORREF> textColours_;
   HWND focusWhenInactive_ = nullptr;

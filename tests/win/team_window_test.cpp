@@ -3,8 +3,8 @@
 // order; a query of names found, not found, failed with the reason and refused, each row in
 // its colours; a retry by F5 and by the table's context menu; eleven names, ten rows and a
 // notice; sorting by a header click, copying, Enter and a double click into the main window;
-// closing it mid-query. With BRENVIK_TEST_SHOW_MS set, the demo lobby's query stays on the
-// screen that long (for a screenshot).
+// closing it mid-query; moved to a screen of another DPI. With BRENVIK_TEST_SHOW_MS set, the
+// demo lobby's query (and the view at 144 DPI) stays on the screen that long (for a screenshot).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -24,6 +24,7 @@
 #include "lookup/team_view.h"
 #include "tests/support/detour_downloads.h"
 #include "tests/support/loopback_server.h"
+#include "tests/win/dpi_change.h"
 #include "tests/win/message_pump.h"
 #include "text/codepage.h"
 #include "win/main_window.h"
@@ -408,6 +409,82 @@ TEST_F(TeamWindowTest, DemoLobbyWithOneNotFoundAndOneFailed) {
   if (const char* show = std::getenv("BRENVIK_TEST_SHOW_MS")) {
     SetWindowPos(view_->Handle(), HWND_TOP, 10, 10, 0, 0, SWP_NOSIZE);
     SetFocus(view_->Control(team::kNamesBox));
+    Pump(main_.get(), std::chrono::milliseconds(std::atoi(show)));
+  }
+}
+
+// Moved to a screen of 144 DPI (WM_DPICHANGED with the rectangle the system suggests): the
+// window in that rectangle, the controls in the description's places at 144 DPI (the table
+// taking what the client area has beyond them), their fonts made again at it and the old ones
+// deleted, the columns half as wide again; the rows already filled keep their text.
+TEST_F(TeamWindowTest, FollowsAChangeOfDpi) {
+  ASSERT_TRUE(Open("断线的人"));
+  ASSERT_TRUE(Query("疾风之影\n没有这个人\n断线的人"));
+  ASSERT_EQ(Rows(), 3);
+  const auto cells = [&] {
+    std::vector<std::wstring> all;
+    for (int row = 0; row < Rows(); ++row)
+      for (const team::ColumnSpec& column : team::kColumns) all.push_back(CellText(row, column.column));
+    return all;
+  };
+  const auto rowHeight = [&] {
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageW(Table(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    return row.bottom - row.top;
+  };
+  const std::vector<std::wstring> shown = cells();
+  std::vector<int> widths;
+  for (std::size_t column = 0; column < team::kColumnCount; ++column)
+    widths.push_back(static_cast<int>(SendMessageW(Table(), LVM_GETCOLUMNWIDTH, column, 0)));
+  std::vector<HWND> controls;
+  for (const team::Control& described : team::kControls) controls.push_back(view_->Control(described.name));
+  const std::vector<testing::FontInUse> fonts = testing::FontsOf(controls);
+  const int rowAt96 = rowHeight();
+  const int serverListAt96 = testing::PlaceOf(view_->Control(team::kServerList)).bottom -
+                             testing::PlaceOf(view_->Control(team::kServerList)).top;
+
+  const RECT suggested = testing::SendDpiChange(view_->Handle(), 96, 144);
+  Pump(main_.get(), 50ms);
+  // The suggested size, as far as the system lets a window grow: the test display may be
+  // narrower than the view at 144 DPI, which keeps at least the size it opened with.
+  MINMAXINFO limits{};
+  limits.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  SendMessageW(view_->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  RECT outer{};
+  GetWindowRect(view_->Handle(), &outer);
+  EXPECT_EQ(outer.left, suggested.left);
+  EXPECT_EQ(outer.top, suggested.top);
+  EXPECT_EQ(outer.right - outer.left,
+            std::min(suggested.right - suggested.left, std::max(limits.ptMaxTrackSize.x, limits.ptMinTrackSize.x)));
+  EXPECT_EQ(outer.bottom - outer.top,
+            std::min(suggested.bottom - suggested.top, std::max(limits.ptMaxTrackSize.y, limits.ptMinTrackSize.y)));
+  RECT client{};
+  GetClientRect(view_->Handle(), &client);
+  const auto at144 = [](int pixels) { return MulDiv(pixels, 144, 96); };
+  ASSERT_GE(client.right, at144(team::kClientWidth));
+  ASSERT_GE(client.bottom, at144(team::kClientHeight));
+  for (const team::Control& described : team::kControls) {
+    SCOPED_TRACE(std::string(described.name));
+    const RECT place = testing::PlaceOf(view_->Control(described.name));
+    EXPECT_EQ(place.left, at144(described.place.left));
+    EXPECT_EQ(place.top, at144(described.place.top));
+    const int wider = described.flags & team::kGrowsWide ? client.right - at144(team::kClientWidth) : 0;
+    const int taller = described.flags & team::kGrowsTall ? client.bottom - at144(team::kClientHeight) : 0;
+    EXPECT_EQ(place.right - place.left, at144(described.place.width) + wider);
+    if (described.kind == team::ControlKind::DropDownList) {
+      EXPECT_GT(place.bottom - place.top, serverListAt96);  // the closed box, as tall as its font's lines
+    } else {
+      EXPECT_EQ(place.bottom - place.top, at144(described.place.height) + taller);
+    }
+  }
+  testing::ExpectFontsScaled(fonts, 96, 144);
+  EXPECT_GT(rowHeight(), rowAt96);
+  for (std::size_t column = 0; column + 1 < team::kColumnCount; ++column)
+    EXPECT_EQ(SendMessageW(Table(), LVM_GETCOLUMNWIDTH, column, 0), at144(widths[column])) << column;
+  EXPECT_EQ(cells(), shown);
+  EXPECT_TRUE(StartsWith(CellText(2, Column::kState), "查询失败："));
+  if (const char* show = std::getenv("BRENVIK_TEST_SHOW_MS")) {
+    SetWindowPos(view_->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
     Pump(main_.get(), std::chrono::milliseconds(std::atoi(show)));
   }
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "text/codepage.h"
 #include "demo/pictures.h"
 #include "demo/sample_site.h"
+#include "tests/win/dpi_change.h"
 #include "tests/win/message_pump.h"
 #include "win/main_window.h"
 #include "win/wide.h"
@@ -34,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+using testing::PlaceOf;
 using testing::Pump;
 using testing::PumpUntil;
 
@@ -59,14 +62,6 @@ std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
   return name;
-}
-
-// The control's place in its parent's client area.
-RECT PlaceOf(HWND control) {
-  RECT r{};
-  GetWindowRect(control, &r);
-  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
-  return r;
 }
 
 class WindowTest : public ::testing::Test {
@@ -185,6 +180,45 @@ TEST_F(WindowTest, EveryControlIsAPlatformControlWithItsPlaceTextAndFont) {
       EXPECT_EQ(font.lfWeight, wanted.weight);
       EXPECT_EQ(std::wstring(font.lfFaceName), ChooseFace(*wanted.face));
     }
+  }
+}
+
+// Moved to a screen of 144 DPI (WM_DPICHANGED with the rectangle the system suggests): the
+// window in that rectangle, every control in the form's place at 144 DPI, their fonts made again
+// at it and the old ones deleted.
+TEST_F(WindowTest, FollowsAChangeOfDpi) {
+  Open(*site_);
+  std::vector<HWND> controls;
+  for (const layout::Control& described : layout::kControls)
+    if (described.kind != layout::ControlKind::PictureBox) controls.push_back(window_->Control(described.name));
+  const std::vector<testing::FontInUse> fonts = testing::FontsOf(controls);
+
+  const RECT suggested = testing::SendDpiChange(window_->Handle(), 96, 144);
+  EXPECT_EQ(window_->Dpi(), 144u);
+  RECT outer{};
+  GetWindowRect(window_->Handle(), &outer);
+  EXPECT_EQ(outer.left, suggested.left);
+  EXPECT_EQ(outer.top, suggested.top);
+  EXPECT_EQ(outer.right, suggested.right);
+  EXPECT_EQ(outer.bottom, suggested.bottom);
+  const auto at144 = [](int pixels) { return MulDiv(pixels, 144, 96); };
+  for (const layout::Control& described : layout::kControls) {
+    SCOPED_TRACE(std::string(described.name));
+    const RECT place = PlaceOf(window_->Control(described.name));
+    EXPECT_EQ(place.left, at144(described.place.left));
+    EXPECT_EQ(place.top, at144(described.place.top));
+    EXPECT_EQ(place.right - place.left, at144(described.place.width));
+    if (described.kind == layout::ControlKind::DropDownList && UnderWine()) {
+      EXPECT_NEAR(place.bottom - place.top, at144(described.place.height), 3);
+    } else {
+      EXPECT_EQ(place.bottom - place.top, at144(described.place.height));
+    }
+  }
+  testing::ExpectFontsScaled(fonts, 96, 144);
+  if (const char* show = std::getenv("BRENVIK_TEST_SHOW_MS")) {  // for a screenshot
+    Query("青石过客R2");
+    SetWindowPos(window_->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+    Pump(window_.get(), std::chrono::milliseconds(std::atoi(show)));
   }
 }
 
