@@ -239,12 +239,7 @@ void TeamWindow::OnResult(std::uint64_t generation, std::size_t row, const Query
 }
 
 void TeamWindow::ShowRows() {
-  if (sortColumn_ < 0) {
-    order_.resize(table_.Rows().size());
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-  } else {
-    order_ = table_.Sorted(static_cast<Column>(sortColumn_), ascending_);
-  }
+  order_ = table_.Sorted(sortColumn_ < 0 ? std::nullopt : std::optional(static_cast<Column>(sortColumn_)), ascending_);
   tableView_->setRowCount(static_cast<int>(order_.size()));
   for (std::size_t i = 0; i < order_.size(); ++i) ShowRow(static_cast<int>(i), order_[i]);
 }

@@ -199,11 +199,12 @@ std::string TeamTable::Notice() const {
          std::to_string(kMaxLobbyNames) + std::string(kNoticePieces[2]);
 }
 
-std::vector<std::size_t> TeamTable::Sorted(Column column, bool ascending) const {
+std::vector<std::size_t> TeamTable::Sorted(std::optional<Column> column, bool ascending) const {
   std::vector<std::size_t> order(rows_.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
+  if (!column) return order;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return SortsBefore(rows_[a], rows_[b], column, ascending);
+    return SortsBefore(rows_[a], rows_[b], *column, ascending);
   });
   return order;
 }

@@ -91,8 +91,9 @@ class TeamTable {
   // How many further names the text held; Notice() says so ("" when none).
   [[nodiscard]] std::size_t LeftOut() const { return leftOut_; }
   [[nodiscard]] std::string Notice() const;
-  // The row indexes in the order of the table sorted by `column` (a stable SortsBefore).
-  [[nodiscard]] std::vector<std::size_t> Sorted(Column column, bool ascending) const;
+  // The row indexes in the order of the table sorted by `column` (a stable SortsBefore); by
+  // none, the order of the names.
+  [[nodiscard]] std::vector<std::size_t> Sorted(std::optional<Column> column, bool ascending) const;
   // The rows `rows` (indexes, in that order) as tab-separated text: every column's text, a
   // tab or line break inside one made a space, each row ended by `lineEnd`.
   [[nodiscard]] std::string Copy(const std::vector<std::size_t>& rows, std::string_view lineEnd = "\n") const;

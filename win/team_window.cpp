@@ -463,12 +463,7 @@ void TeamWindow::OnIdle() {
 }
 
 void TeamWindow::ShowRows() {
-  if (sortColumn_ < 0) {
-    order_.resize(table_.Rows().size());
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-  } else {
-    order_ = table_.Sorted(static_cast<Column>(sortColumn_), ascending_);
-  }
+  order_ = table_.Sorted(sortColumn_ < 0 ? std::nullopt : std::optional(static_cast<Column>(sortColumn_)), ascending_);
   HWND table = Control(team::kTable);
   const auto count = static_cast<std::size_t>(SendMessageW(table, LVM_GETITEMCOUNT, 0, 0));
   if (count != order_.size()) {

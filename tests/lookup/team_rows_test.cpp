@@ -180,6 +180,11 @@ TEST(TeamRows, ColumnsSortNumbersAsNumbersTextAsGbkAndEmptyCellsLast) {
   for (const auto& c : cases) {
     EXPECT_EQ(NamesIn(table, table.Sorted(c.column, c.ascending)), c.order) << kColumns[static_cast<std::size_t>(c.column)].caption << (c.ascending ? " up" : " down");
   }
+  // By no column: the order of the text, whichever way.
+  for (const bool ascending : {true, false}) {
+    EXPECT_EQ(NamesIn(table, table.Sorted(std::nullopt, ascending)),
+              (Names{"青石过客R2", "没有这个人", "疾风之影", "断线的人", "😀", "新来的小兵"}));
+  }
 }
 
 TEST(TeamRows, ATableHoldsOneRowPerNameAndRequestsOnlyTheNamesThatMayBeSent) {
