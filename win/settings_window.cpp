@@ -52,15 +52,22 @@ SettingsWindow::~SettingsWindow() {
 
 void SettingsWindow::Post(std::function<void()> closure) { PostClosure(postTarget_.load(), kRunPosted, std::move(closure)); }
 
-int SettingsWindow::Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
+void SettingsWindow::PlaceControls() {
+  for (const settings::Control& described : settings::kControls) {
+    HWND control = Control(described.name);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(dpi_.Font(layout::FontUse::Default)), TRUE);
+    SetWindowPos(control, nullptr, dpi_.Scaled(described.place.left), dpi_.Scaled(described.place.top),
+                 dpi_.Scaled(described.place.width), dpi_.Scaled(described.place.height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
 
 bool SettingsWindow::Open(UINT dpi) {
   static const bool registered = RegisterTopLevelClass(instance_, kClassName, WindowProc, ClassIcon::kNone);
   if (!registered) return false;
-  dpi_ = dpi;
-  fonts_ = std::make_unique<FontSet>(dpi_);
+  dpi_.SetDpi(dpi);
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  RECT outer{0, 0, Scaled(settings::kClientWidth), Scaled(settings::kClientHeight)};
+  RECT outer{0, 0, dpi_.Scaled(settings::kClientWidth), dpi_.Scaled(settings::kClientHeight)};
   AdjustWindowRectEx(&outer, style, FALSE, WS_EX_DLGMODALFRAME);
   const int width = outer.right - outer.left;
   const int height = outer.bottom - outer.top;
@@ -93,14 +100,13 @@ bool SettingsWindow::Open(UINT dpi) {
         break;
     }
     HWND control = CreateWindowExW(exStyle, cls, WideFromUtf8(described.caption).c_str(), WS_CHILD | WS_VISIBLE | kind,
-                                   Scaled(described.place.left), Scaled(described.place.top),
-                                   Scaled(described.place.width), Scaled(described.place.height), window_,
+                                   0, 0, 0, 0, window_,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(described.name))), instance_, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->Get(layout::FontUse::Default)), FALSE);
     if (!described.accessibleName.empty())
       SetWindowSubclass(control, NamedControlProc, 1, reinterpret_cast<DWORD_PTR>(&described));
     controls_.emplace(std::string(described.name), control);
   }
+  PlaceControls();
   EnableWindow(owner_, FALSE);
   dialog_->Open();
   ShowWindow(window_, SW_SHOWNORMAL);
@@ -137,6 +143,9 @@ LRESULT SettingsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kEnd:
       DestroyWindow(window_);
+      return 0;
+    case WM_DPICHANGED:
+      dpi_.FollowDpiChange(window_, wParam, lParam, [this](UINT) { PlaceControls(); });
       return 0;
     case DM_GETDEFID:
       return MAKELRESULT(IDOK, DC_HASDEFID);

@@ -1,10 +1,12 @@
 // The settings dialog (lookup/settings_dialog.h) as a Win32 window: a modeless popup owned by
 // the main window, which it disables while it is open, with a Win32 control for each control
 // of the description (static text, edit, check box, push button), in the description's
-// places scaled to the DPI, each with the GB2312 default font. Tab, Enter and Esc work as in a
-// dialog: the program's message loop hands the owned popup's keys to IsDialogMessageW. Screen
-// readers meet the controls in the description's order, with its names (the edit boxes and
-// the note answer WM_GETOBJECT with them, the note's text as its description).
+// places scaled to the DPI, each with the GB2312 default font; moved to a screen of another
+// DPI, it lays itself out again at it as the program's other windows do (win/window_dpi.h).
+// Tab, Enter and Esc work as in a dialog: the program's message loop hands the owned popup's
+// keys to IsDialogMessageW. Screen readers meet the controls in the description's order, with
+// its names (the edit boxes and the note answer WM_GETOBJECT with them, the note's text as its
+// description).
 //
 // Threads: the GUI thread only; the dialog's worker reaches it through a posted message.
 #pragma once
@@ -20,7 +22,7 @@
 #include <string_view>
 
 #include "lookup/settings_dialog.h"
-#include "win/fonts.h"
+#include "win/window_dpi.h"
 
 namespace brenvik::win {
 
@@ -52,6 +54,7 @@ class SettingsWindow final : public settings::View {
   // Makes and shows the window, centred on its owner, and fills it from the file.
   bool Open(UINT dpi);
   [[nodiscard]] HWND Handle() const { return window_; }
+  [[nodiscard]] UINT Dpi() const { return dpi_.Dpi(); }
   // The control of the description named `name`, for tests; nullptr for another name.
   [[nodiscard]] HWND Control(std::string_view name) const;
   [[nodiscard]] const settings::Dialog& Logic() const { return *dialog_; }
@@ -69,15 +72,15 @@ class SettingsWindow final : public settings::View {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void Post(std::function<void()> closure);
-  [[nodiscard]] int Scaled(int pixels) const;
+  // Each control in its place at the DPI now set, with its font of it.
+  void PlaceControls();
 
   HINSTANCE instance_;
   HWND owner_;
   HWND window_ = nullptr;
   // The window the worker posts to: set once made, cleared as it goes.
   std::atomic<HWND> postTarget_{nullptr};
-  UINT dpi_ = 96;
-  std::unique_ptr<FontSet> fonts_;
+  WindowDpi dpi_;
   std::map<std::string, HWND, std::less<>> controls_;
   COLORREF noteColour_ = 0;
   std::function<void(bool)> closed_;

@@ -1,4 +1,4 @@
-// A window's DPI and its fonts at that DPI, as both windows of the program keep them. The
+// A window's DPI and its fonts at that DPI, as each window of the program keeps them. The
 // manifest makes the program aware of each monitor's DPI: a window moved to a screen of
 // another DPI gets WM_DPICHANGED with the new DPI and a suggested outer rectangle, and
 // follows it the same way in each window (FollowDpiChange): its fonts made at the new DPI,

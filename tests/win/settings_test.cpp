@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include "lookup/site.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_directory.h"
+#include "tests/win/dpi_change.h"
 #include "tests/win/message_pump.h"
 #include "tests/win/program_process.h"
 #include "win/main_window.h"
@@ -137,6 +140,57 @@ TEST_F(SettingsTest, ABadOriginIsNamedAndNothingIsSaved) {
   Click(dialog, settings::kCancelButton);
   ASSERT_TRUE(PumpUntil(window_.get(), [&] { return settings_->Dialog() == nullptr; }));
   EXPECT_TRUE(IsWindowEnabled(window_->Handle()));
+}
+
+// Moved to a screen of 144 DPI (WM_DPICHANGED with the rectangle the system suggests): the
+// dialog in that rectangle, each control in the description's place at 144 DPI, their fonts
+// made again at it and the old ones deleted; what was typed and the note shown stay.
+TEST_F(SettingsTest, TheDialogFollowsAChangeOfDpi) {
+  SettingsWindow* dialog = OpenFromSystemMenu();
+  ASSERT_NE(dialog, nullptr);
+  Type(dialog, settings::kStatsEdit, "stats.example");
+  Type(dialog, settings::kImageEdit, "http://图片.example:8080");
+  Click(dialog, settings::kSaveButton);
+  std::vector<HWND> controls;
+  std::vector<std::wstring> texts;
+  for (const settings::Control& described : settings::kControls) {
+    controls.push_back(dialog->Control(described.name));
+    texts.push_back(WindowTextOf(controls.back()));
+  }
+  ASSERT_EQ(WindowTextOf(dialog->Control(settings::kNote)).rfind(L"战绩网站的地址不对", 0), 0u);
+  const std::vector<testing::FontInUse> fonts = testing::FontsOf(controls);
+  const UINT from = dialog->Dpi();
+
+  const RECT suggested = testing::SendDpiChange(dialog->Handle(), from, 144);
+  Pump(window_.get(), 50ms);
+  EXPECT_EQ(dialog->Dpi(), 144u);
+  RECT outer{};
+  GetWindowRect(dialog->Handle(), &outer);
+  EXPECT_EQ(outer.left, suggested.left);
+  EXPECT_EQ(outer.top, suggested.top);
+  EXPECT_EQ(outer.right, suggested.right);
+  EXPECT_EQ(outer.bottom, suggested.bottom);
+  RECT client{};
+  GetClientRect(dialog->Handle(), &client);
+  const auto at144 = [](int pixels) { return MulDiv(pixels, 144, 96); };
+  EXPECT_GE(client.right, at144(settings::kClientWidth));
+  EXPECT_GE(client.bottom, at144(settings::kClientHeight));
+  for (std::size_t i = 0; i < settings::kControls.size(); ++i) {
+    const settings::Control& described = settings::kControls[i];
+    SCOPED_TRACE(std::string(described.name));
+    const RECT place = testing::PlaceOf(controls[i]);
+    EXPECT_EQ(place.left, at144(described.place.left));
+    EXPECT_EQ(place.top, at144(described.place.top));
+    EXPECT_EQ(place.right - place.left, at144(described.place.width));
+    EXPECT_EQ(place.bottom - place.top, at144(described.place.height));
+    EXPECT_EQ(WindowTextOf(controls[i]), texts[i]);
+  }
+  testing::ExpectFontsScaled(fonts, from, 144);
+  if (const char* show = std::getenv("BRENVIK_TEST_SHOW_MS")) {  // for a screenshot
+    SetWindowPos(dialog->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+    Pump(window_.get(), std::chrono::milliseconds(std::atoi(show)));
+  }
+  Click(dialog, settings::kCancelButton);
 }
 
 // The acceptance path: with only the file the dialog wrote, the window finds a player on a
