@@ -22,6 +22,7 @@ struct InputLines::Shared {
   // Since when the reading has waited for input, everything before it queued.
   std::optional<std::chrono::steady_clock::time_point> starvingSince;
   bool abandoned = false;  // the object is gone: stop at the next chance
+  bool exited = false;     // the reading is over, its thread about to end
 };
 
 namespace {
@@ -31,6 +32,8 @@ constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kKeptOfLongLine = 256;
 // How long the input may pause before the lines read ahead so far are all there is to take.
 constexpr std::chrono::milliseconds kPause{100};
+// How long the object's end waits for its reading to end before leaving it in its read.
+constexpr std::chrono::milliseconds kLeaveReading{200};
 
 bool Blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
@@ -125,14 +128,29 @@ void ReadLines(const std::shared_ptr<InputLines::Shared>& shared, const InputLin
 
 InputLines::InputLines(Read read, std::size_t longestLine, std::size_t ahead) : shared_(std::make_shared<Shared>()) {
   shared_->ahead = std::max<std::size_t>(1, ahead);
-  std::thread([shared = shared_, read = std::move(read), longestLine] { ReadLines(shared, read, longestLine); })
-      .detach();
+  reader_ = std::thread([shared = shared_, read = std::move(read), longestLine] {
+    ReadLines(shared, read, longestLine);
+    std::lock_guard lock(shared->mutex);
+    shared->exited = true;
+    shared->changed.notify_all();
+  });
 }
 
 InputLines::~InputLines() {
-  std::lock_guard lock(shared_->mutex);
+  std::unique_lock lock(shared_->mutex);
   shared_->abandoned = true;
   shared_->changed.notify_all();
+  // A reading that is not stuck in a read ends at once and is joined. One that still waits
+  // for input is left to end with the process: a read cannot be called off. (Only then is
+  // the thread detached: under Wine, threads detached at once and ending while others were
+  // started have been seen to take a new thread with them before it ran.)
+  const bool exited = shared_->changed.wait_for(lock, kLeaveReading, [&] { return shared_->exited; });
+  lock.unlock();
+  if (exited) {
+    reader_.join();
+  } else {
+    reader_.detach();
+  }
 }
 
 std::optional<InputLines::Item> InputLines::Next(std::chrono::milliseconds wait) {

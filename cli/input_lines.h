@@ -11,8 +11,9 @@
 // input (kFailed, with the reason); either ends the reading.
 //
 // Threads: the object is made, used and destroyed on one thread; the reading runs on its
-// own. Destroying the object while the reading waits for input leaves that thread blocked in
-// its read until the input has more or the process ends (a read cannot be called off).
+// own. Destroying the object ends the reading and joins its thread; only when the reading
+// still waits for input 0.2 s later is the thread left blocked in its read until the input
+// has more or the process ends (a read cannot be called off).
 #pragma once
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace brenvik::cli {
@@ -54,6 +56,7 @@ class InputLines {
 
  private:
   std::shared_ptr<Shared> shared_;
+  std::thread reader_;
 };
 
 }  // namespace brenvik::cli
