@@ -4,13 +4,13 @@
 #include <oleacc.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "lookup/form_names.h"
 #include "lookup/team_view.h"
 #include "text/codepage.h"
 #include "win/accessible_object.h"
+#include "win/clipboard.h"
 #include "win/posted_closures.h"
 #include "win/server_entry.h"
 #include "win/wide.h"
@@ -545,12 +545,7 @@ void TeamWindow::CopyRows() {
   const std::wstring text = WideFromUtf8(table_.Copy(rows, "\r\n"));
   if (!OpenClipboard(window_)) return;
   EmptyClipboard();
-  const std::size_t size = (text.size() + 1) * sizeof(wchar_t);
-  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size)) {
-    std::memcpy(GlobalLock(memory), text.c_str(), size);
-    GlobalUnlock(memory);
-    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
-  }
+  PutOnClipboard(text);
   CloseClipboard();
 }
 

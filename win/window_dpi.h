@@ -40,7 +40,7 @@ class WindowDpi {
   void SetDpi(UINT dpi, const Relayout& relayout = {});
   // WM_DPICHANGED for `window` (the new DPI in wParam, the suggested outer rectangle at
   // lParam): SetDpi to the new DPI, then the window moved and sized to the rectangle and drawn
-// again whole.
+  // again whole.
   void FollowDpiChange(HWND window, WPARAM wParam, LPARAM lParam, const Relayout& relayout);
 
  private:

@@ -11,6 +11,7 @@
 #include "lookup/form_names.h"
 #include "lookup/record_line.h"
 #include "text/codepage.h"
+#include "win/clipboard.h"
 #include "win/wide.h"
 
 namespace brenvik::win {
@@ -118,21 +119,6 @@ std::vector<BYTE> Png(const Shot& shot) {
   return png;
 }
 
-// A movable global copy of `size` bytes at `data`, for the clipboard (which then owns it).
-HGLOBAL GlobalCopy(const void* data, std::size_t size) {
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (!memory) return nullptr;
-  if (void* to = GlobalLock(memory)) {
-    std::memcpy(to, data, size);
-    GlobalUnlock(memory);
-  }
-  return memory;
-}
-
-void Put(UINT format, const void* data, std::size_t size) {
-  if (HGLOBAL memory = GlobalCopy(data, size); memory && !SetClipboardData(format, memory)) GlobalFree(memory);
-}
-
 std::wstring WindowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
@@ -197,9 +183,9 @@ bool WindowHistory::CopyRecord() {
   const std::vector<BYTE> png = Png(shot);
   if (!OpenClipboard(window_.Handle())) return false;
   EmptyClipboard();
-  if (!line_.empty()) Put(CF_UNICODETEXT, line_.c_str(), (line_.size() + 1) * sizeof(wchar_t));
-  if (!shot.bgra.empty()) Put(CF_DIB, dib.data(), dib.size());
-  if (!png.empty()) Put(RegisterClipboardFormatW(L"PNG"), png.data(), png.size());
+  if (!line_.empty()) PutOnClipboard(line_);
+  if (!shot.bgra.empty()) PutOnClipboard(CF_DIB, dib.data(), dib.size());
+  if (!png.empty()) PutOnClipboard(RegisterClipboardFormatW(L"PNG"), png.data(), png.size());
   CloseClipboard();
   return true;
 }
