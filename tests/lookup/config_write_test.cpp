@@ -2,18 +2,17 @@
 // byte for byte; the file is replaced whole, and a write that fails leaves the old one.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 #include "lookup/config_file.h"
 #include "lookup/config_write.h"
+#ifndef _WIN32
+#include "tests/support/file_size_limit.h"
+#endif
 #include "tests/support/temp_directory.h"
 
 namespace brenvik {
@@ -88,15 +87,12 @@ TEST(WriteFileAtomically, AFailedWriteLeavesTheOldFileWhole) {
   const std::string old = "# mine\nstats-origin = http://s.test\n";
   ASSERT_EQ(WriteFileAtomically(file.string(), old), "");
 
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string error = WriteFileAtomically(file.string(), std::string(4096, '#'));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  std::string error;
+  {
+    const testing::FileSizeLimit full(16);
+    ASSERT_TRUE(full.Active());
+    error = WriteFileAtomically(file.string(), std::string(4096, '#'));
+  }
 
   EXPECT_EQ(error.rfind(file.string() + ": cannot be written: ", 0), 0u) << error;
   EXPECT_EQ(Contents(file), old);

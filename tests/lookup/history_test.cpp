@@ -3,7 +3,6 @@
 // that a full disk cannot tear, and remember = no.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,12 +10,14 @@
 #include <string>
 
 #ifndef _WIN32
-#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
 #include "lookup/history.h"
 #include "tests/support/environment_map.h"
+#ifndef _WIN32
+#include "tests/support/file_size_limit.h"
+#endif
 #include "tests/support/temp_directory.h"
 
 namespace brenvik {
@@ -247,16 +248,12 @@ TEST(HistoryKeeper, AFailedWriteLeavesTheOldHistoryWhole) {
   std::vector<std::string> problems;
   HistoryKeeper keeper(file.string(), true, [&problems](const std::string& problem) { problems.push_back(problem); });
 
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  keeper.Remember({"b", kZaun});
-  keeper.Wait();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  {
+    const testing::FileSizeLimit full(16);
+    ASSERT_TRUE(full.Active());
+    keeper.Remember({"b", kZaun});
+    keeper.Wait();
+  }
 
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].rfind(file.string() + ": cannot be written: ", 0), 0u) << problems[0];
