@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "demo/sample_site.h"
 #include "lookup/form_names.h"
 #include "lookup/history.h"
 #include "tests/support/ports.h"
 #include "tests/support/temp_directory.h"
 #include "tests/win/message_pump.h"
+#include "tests/win/sample_site_suite.h"
 #include "win/main_window.h"
 #include "win/wide.h"
 #include "win/window_history.h"
@@ -54,14 +54,8 @@ bool IsPng(const std::vector<BYTE>& bytes) {
   return bytes.size() > 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1A\n", 8) == 0;
 }
 
-class HistoryTest : public ::testing::Test {
+class HistoryTest : public brenvik::win::testing::SampleSiteSuite {
  protected:
-  static void SetUpTestSuite() {
-    site_ = new demo::SampleSite();
-    ASSERT_TRUE(site_->Start());
-  }
-  static void TearDownTestSuite() { delete site_; }
-
   void TearDown() override { Close(); }
 
   std::filesystem::path File() const { return home_.Path() / "Brenvik" / "history"; }
@@ -107,7 +101,6 @@ class HistoryTest : public ::testing::Test {
   brenvik::testing::TempDirectory home_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<WindowHistory> history_;
-  static inline demo::SampleSite* site_ = nullptr;
 };
 
 TEST_F(HistoryTest, AFoundQueryIsRememberedAndItsServerSelectedAtTheNextStart) {

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "demo/sample_site.h"
 #include "lookup/context_menu.h"
 #include "lookup/form_names.h"
 #include "lookup/settings_dialog.h"
@@ -26,6 +25,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/win/dpi_change.h"
 #include "tests/win/message_pump.h"
+#include "tests/win/sample_site_suite.h"
 #include "tests/win/program_process.h"
 #include "win/main_window.h"
 #include "win/wide.h"
@@ -46,14 +46,8 @@ std::wstring MenuText(HMENU menu, UINT id) {
   return text;
 }
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public brenvik::win::testing::SampleSiteSuite {
  protected:
-  static void SetUpTestSuite() {
-    site_ = new demo::SampleSite();
-    ASSERT_TRUE(site_->Start());
-  }
-  static void TearDownTestSuite() { delete site_; }
-
   void SetUp() override {
     window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), DefaultSite());
     settings_ = std::make_unique<WindowSettings>(
@@ -97,7 +91,6 @@ class SettingsTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<WindowSettings> settings_;
   int demoStarts_ = 0;
-  static inline demo::SampleSite* site_ = nullptr;
 };
 
 TEST_F(SettingsTest, FirstLaunchSaysHowToSetASiteInOneLineOfTheLabel) {

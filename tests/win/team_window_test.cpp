@@ -26,6 +26,7 @@
 #include "tests/support/loopback_server.h"
 #include "tests/win/dpi_change.h"
 #include "tests/win/message_pump.h"
+#include "tests/win/sample_site_suite.h"
 #include "text/codepage.h"
 #include "win/main_window.h"
 #include "win/team_window.h"
@@ -71,14 +72,8 @@ void Click(MainWindow& window, HWND target, POINT at, bool twice = false) {
 
 std::wstring W(std::string_view utf8) { return WideFromUtf8(utf8); }
 
-class TeamWindowTest : public ::testing::Test {
+class TeamWindowTest : public brenvik::win::testing::SampleSiteSuite {
  protected:
-  static void SetUpTestSuite() {
-    site_ = new demo::SampleSite();
-    ASSERT_TRUE(site_->Start());
-  }
-  static void TearDownTestSuite() { delete site_; }
-
   void SetUp() override {
     down_ = std::make_unique<brenvik::testing::LoopbackServer>([](const std::string&, int fd) {
       brenvik::testing::SendAnswer(fd, 503, {{"Content-Length", "0"}}, "");
@@ -171,7 +166,6 @@ class TeamWindowTest : public ::testing::Test {
     return count;
   }
 
-  static inline demo::SampleSite* site_ = nullptr;
   std::unique_ptr<brenvik::testing::LoopbackServer> down_;  // answers every request with 503
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<TeamWindow> view_;
