@@ -31,6 +31,16 @@ inline RECT SendDpiChange(HWND window, UINT from, UINT dpi) {
   return suggested;
 }
 
+// `window` moved and sized to exactly `suggested` (SendDpiChange's).
+inline void ExpectAtSuggested(HWND window, const RECT& suggested) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(outer.left, suggested.left);
+  EXPECT_EQ(outer.top, suggested.top);
+  EXPECT_EQ(outer.right, suggested.right);
+  EXPECT_EQ(outer.bottom, suggested.bottom);
+}
+
 // The font each of `controls` draws with (WM_GETFONT), with its description.
 struct FontInUse {
   HWND control;

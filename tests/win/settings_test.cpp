@@ -157,12 +157,7 @@ TEST_F(SettingsTest, TheDialogFollowsAChangeOfDpi) {
   const RECT suggested = testing::SendDpiChange(dialog->Handle(), from, 144);
   Pump(window_.get(), 50ms);
   EXPECT_EQ(dialog->Dpi(), 144u);
-  RECT outer{};
-  GetWindowRect(dialog->Handle(), &outer);
-  EXPECT_EQ(outer.left, suggested.left);
-  EXPECT_EQ(outer.top, suggested.top);
-  EXPECT_EQ(outer.right, suggested.right);
-  EXPECT_EQ(outer.bottom, suggested.bottom);
+  testing::ExpectAtSuggested(dialog->Handle(), suggested);
   RECT client{};
   GetClientRect(dialog->Handle(), &client);
   const auto at144 = [](int pixels) { return MulDiv(pixels, 144, 96); };

@@ -195,12 +195,7 @@ TEST_F(WindowTest, FollowsAChangeOfDpi) {
 
   const RECT suggested = testing::SendDpiChange(window_->Handle(), 96, 144);
   EXPECT_EQ(window_->Dpi(), 144u);
-  RECT outer{};
-  GetWindowRect(window_->Handle(), &outer);
-  EXPECT_EQ(outer.left, suggested.left);
-  EXPECT_EQ(outer.top, suggested.top);
-  EXPECT_EQ(outer.right, suggested.right);
-  EXPECT_EQ(outer.bottom, suggested.bottom);
+  testing::ExpectAtSuggested(window_->Handle(), suggested);
   const auto at144 = [](int pixels) { return MulDiv(pixels, 144, 96); };
   for (const layout::Control& described : layout::kControls) {
     SCOPED_TRACE(std::string(described.name));
